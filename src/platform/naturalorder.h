@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QCollator>
+#include <QStringList>
+
+// The desktop file manager's ordering of names and paths: case-insensitive, digit runs compared
+// by their numeric value ("Ep 2" before "Ep 10"), in the user's locale.
+namespace NaturalOrder {
+
+// A collator set up for that ordering. Under the C locale (no LANG, as in CI) ICU ignores the
+// numeric mode, so a real locale stands in for it there.
+QCollator collator();
+
+// Negative, zero or positive as `a` sorts before, with or after `b`.
+int compare(const QString &a, const QString &b);
+
+// Sorts `paths` in place; entries that compare equal keep their order.
+void sort(QStringList &paths);
+
+} // namespace NaturalOrder

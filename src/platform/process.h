@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+class QProcess;
+
+// What a synchronous run of a child program gave back.
+struct ProcessResult
+{
+    bool started = false;      // false: the program could not be launched (see errorText)
+    bool timedOut = false;     // true: it did not finish in time and was killed
+    int exitCode = -1;         // valid when started and not timed out
+    QByteArray standardOutput; // everything it wrote to standard output
+    QString errorText;         // the platform's description of a launch failure
+};
+
+namespace Processes {
+
+// Prepares a child the way every child of this program is started: standard input is the null
+// device, and the kernel ends the child (SIGTERM) when the thread that started it goes away, so
+// no tool outlives the application even when the application is killed.
+void prepareChild(QProcess &process);
+
+// Runs `program` with `arguments` (each one argument, never through a shell), reads its standard
+// output to the end and waits for it to exit. Standard error is discarded. A run that has not
+// finished within `timeout` is killed and reported with timedOut set. Blocks the calling thread:
+// call it from a background thread, or with a short bound.
+ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout);
+
+} // namespace Processes
