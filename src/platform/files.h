@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 // File-system services. Paths are plain local paths.
@@ -33,5 +35,38 @@ bool remove(const QString &path);
 // For a path that does not exist yet, the canonical form of its folder joined with its name; the
 // cleaned absolute path when even the folder does not exist.
 QString identity(const QString &path);
+
+} // namespace Files
+
+// Native (byte) paths. File names on Linux are bytes; Qt's QString path cannot hold a name that
+// is not valid UTF-8, so the places that must keep such names intact carry the bytes.
+namespace Files {
+
+// Every file below `folder` (native path), recursively, as native paths, in no particular
+// order. Hidden files and folders (names beginning with ".") are left out with everything
+// inside them; linked folders are not entered; unreadable folders contribute nothing.
+QList<QByteArray> enumerateNative(const QByteArray &folder);
+
+// True when `native` converts to a QString and back unchanged.
+bool isRepresentable(const QByteArray &native);
+
+// A path to hand to a child program as one argument. For a path Qt can represent this is the
+// path itself; otherwise a symbolic link with a plain name, in a private temporary folder, that
+// points at the file, and which is removed when the object goes away.
+class ArgumentPath
+{
+public:
+    explicit ArgumentPath(const QByteArray &native);
+    ~ArgumentPath();
+    ArgumentPath(const ArgumentPath &) = delete;
+    ArgumentPath &operator=(const ArgumentPath &) = delete;
+
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+    QByteArray m_link;
+    QByteArray m_folder;
+};
 
 } // namespace Files
