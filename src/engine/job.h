@@ -1,0 +1,90 @@
+#pragma once
+
+#include "mediainfo.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+// One source file in the batch. Made by the queue; its observable fields change only on the
+// main thread, by the queue, the conversion run and the job's own background probe.
+class Job : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Jobs are made by the conversion queue")
+    Q_PROPERTY(QString id READ idText CONSTANT)
+    Q_PROPERTY(QUrl url READ url CONSTANT)
+    Q_PROPERTY(QString path READ path CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(MediaInfo info READ info NOTIFY infoChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    Q_PROPERTY(bool isFinished READ isFinished NOTIFY stateChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString speed READ speed NOTIFY speedChanged)
+    Q_PROPERTY(QUrl outputURL READ outputURL NOTIFY outputURLChanged)
+    Q_PROPERTY(qint64 outputSize READ outputSize NOTIFY outputSizeChanged)
+
+public:
+    enum class State { Waiting, Running, Done, Failed, Cancelled };
+    Q_ENUM(State)
+
+    // A job for the file at `nativePath` (the file name's bytes), in state Waiting with the empty
+    // info. Does not probe: see startProbe.
+    explicit Job(const QByteArray &nativePath);
+
+    // Makes a job and starts its background probe, which holds the job until it has answered.
+    static std::shared_ptr<Job> create(const QByteArray &nativePath);
+
+    QUuid id() const { return m_id; }
+    QString idText() const { return m_id.toString(QUuid::WithoutBraces); }
+    QByteArray nativePath() const { return m_nativePath; }
+    QString path() const;
+    QUrl url() const;
+    QString name() const; // the file name with its extension
+
+    MediaInfo info() const { return m_info; }
+    void setInfo(const MediaInfo &info);
+
+    State state() const { return m_state; }
+    QString message() const { return m_message; } // the failure message; empty unless Failed
+    bool isFinished() const;
+    void setState(State state, const QString &message = {});
+
+    double progress() const { return m_progress; }
+    void setProgress(double progress);
+
+    QString speed() const { return m_speed; }
+    void setSpeed(const QString &speed);
+
+    QUrl outputURL() const { return m_outputURL; }
+    void setOutputURL(const QUrl &url);
+
+    qint64 outputSize() const { return m_outputSize; }
+    void setOutputSize(qint64 size);
+
+signals:
+    void infoChanged();
+    void stateChanged();
+    void progressChanged();
+    void speedChanged();
+    void outputURLChanged();
+    void outputSizeChanged();
+
+private:
+    const QUuid m_id;
+    const QByteArray m_nativePath;
+    MediaInfo m_info;
+    State m_state = State::Waiting;
+    QString m_message;
+    double m_progress = 0;
+    QString m_speed;
+    QUrl m_outputURL;
+    qint64 m_outputSize = 0;
+};
