@@ -104,7 +104,7 @@ Item {
             compare(label.y, data.v)
             compare(label.titleItem.font.pixelSize, 14)
             compare(label.titleItem.font.weight, data.weight)
-            compare(label.icon.font.pixelSize, 14)
+            compare(label.icon.size, 14)
         }
 
         function test_buttonIconGap_data() {
@@ -248,7 +248,8 @@ Item {
             verify(icon)
             compare(icon.text, Symbols.glyph("car.fill"))
             compare(icon.font.family, Symbols.family)
-            compare(icon.font.pixelSize, 15)
+            compare(icon.size, 15)
+            compare(icon.font.pixelSize, Math.round(15 * icon.glyphScale))
             verify(icon.implicitWidth > 0)
         }
     }
