@@ -11,6 +11,9 @@ Text {
     // The icon font draws its symbols inside a padded em square; this brings a symbol to the
     // visual size of a symbol set in text of the same font size.
     readonly property real glyphScale: 1.2
+    // Optional glow behind the symbol (a shadow used as a glow, no offset).
+    property color glowColor: "transparent"
+    property real glowRadius: 0
 
     text: Symbols.glyph(name)
     color: Theme.text
@@ -20,4 +23,16 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     Accessible.ignored: true
+
+    TextGlow {
+        objectName: "glow"
+        z: -1
+        visible: icon.glowRadius > 0 && icon.glowColor.a > 0
+        anchors.fill: parent
+        anchors.margins: -margin
+        text: icon.text
+        font: icon.font
+        color: icon.glowColor
+        blur: icon.glowRadius
+    }
 }

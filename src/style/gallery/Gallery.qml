@@ -75,6 +75,14 @@ Window {
             }
         }
 
+        Row {
+            spacing: 24
+            Icon { name: "sparkle"; size: 12; color: "white"; glowColor: Theme.cyan; glowRadius: 6; anchors.verticalCenter: parent.verticalCenter }
+            Icon { name: "arrow.down.doc"; size: 38; color: Theme.cyan; glowColor: Theme.alpha(Theme.cyan, 0.5); glowRadius: 14 }
+            Icon { name: "exclamationmark.triangle"; size: 40; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
+            Icon { name: "no.such.symbol"; size: 20; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
+        }
+
         Flow {
             Layout.fillWidth: true
             spacing: 6

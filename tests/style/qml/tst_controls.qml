@@ -251,6 +251,17 @@ Item {
             compare(icon.size, 15)
             compare(icon.font.pixelSize, Math.round(15 * icon.glyphScale))
             verify(icon.implicitWidth > 0)
+            // No glow unless asked for; the glow is the symbol's own, behind it.
+            const glow = findChild(icon, "glow")
+            verify(!glow.visible)
+            icon.glowColor = Theme.cyan
+            icon.glowRadius = 6
+            verify(glow.visible)
+            compare(glow.text, icon.text)
+            compare(glow.font.family, Symbols.family)
+            compare(glow.blur, 6)
+            verify(glow.z < 0)
+            compare(glow.x, -glow.margin)
         }
     }
 }
