@@ -582,6 +582,7 @@ void ConversionQueue::continueJob(const std::shared_ptr<Job> &job, const QString
     run.process = new QProcess;
     run.killTimer = new QTimer;
     run.killTimer->setSingleShot(true);
+    run.killTimer->setTimerType(Qt::PreciseTimer);
     QProcess *process = run.process;
     Processes::prepareChild(*process);
     process->setStandardOutputFile(QProcess::nullDevice());
