@@ -527,6 +527,11 @@ void ConversionQueue::beginJob(const std::shared_ptr<Job> &job)
             }
             if (info)
                 job->setInfo(*info);
+            // Taken out of the list meanwhile: not converted.
+            if (!queue->m_jobs->contains(job.get())) {
+                queue->finishJob();
+                return;
+            }
             if (queue->m_stopRequested) {
                 // Stopped before ffmpeg was started: the job stays waiting and the end of the
                 // batch cancels it with the others.

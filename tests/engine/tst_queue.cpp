@@ -363,6 +363,30 @@ private slots:
         QVERIFY(durationWhenRunning > 0.5);
     }
 
+    // While the run probes a source again the window goes on: here the job is removed meanwhile,
+    // and is then not converted.
+    void reprobeInBackground()
+    {
+        QFile::remove(m_tools->path("ffprobe"));
+        QVERIFY(
+            writeFile(m_tools->path("ffprobe"), "#!/bin/sh\nsleep 1\nexec /usr/bin/ffprobe \"$@\"\n", true));
+        ConversionQueue queue;
+        queue.add({source("a.mkv"), source("b.mkv")});
+        const std::shared_ptr<Job> a = queue.jobList().at(0); // kept for looking at it afterwards
+        QSignalSpy probed(a.get(), &Job::infoChanged);
+        QVERIFY(probed.wait(slowMachineMs)); // the first probe: nothing learned
+        queue.start();
+        QTest::qWait(300); // the run's probe of a is under way; the event loop runs meanwhile
+        QVERIFY(queue.isRunning());
+        QCOMPARE(a->state(), Job::State::Waiting);
+        queue.remove(a.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        QCOMPARE(probed.size(), 2); // it still received its answer
+        QCOMPARE(a->state(), Job::State::Waiting);
+        QCOMPARE(states(queue), QStringList{"b.mkv:Done"});
+        QCOMPARE(m_tools->calls(), QStringList{"b.mkv"});
+    }
+
     // Closing the window during a batch: ffmpeg is ended and waited for, and its unfinished
     // output removed.
     void destroyedDuringBatch()
