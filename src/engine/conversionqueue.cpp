@@ -78,6 +78,9 @@ bool ffmpegInFixedFolders()
 
 const QByteArray defaultFolderName = QByteArrayLiteral("Tarnel Converted");
 
+// The run's own background work and the ffmpeg lookup go ahead of the probes of new jobs.
+constexpr int runPriority = 1;
+
 } // namespace
 
 // One conversion: everything the job being converted needs while ffmpeg works.
@@ -360,15 +363,17 @@ void ConversionQueue::recheckFfmpeg()
     }
     m_ffmpegCheckRunning = true;
     m_ffmpegCheckAgain = false;
-    Scheduling::inBackground([guard = QPointer(this)] {
-        const bool available = Tools::ffmpeg().has_value();
-        onQueue(guard, [available](ConversionQueue *queue) {
-            queue->m_ffmpegCheckRunning = false;
-            queue->setFfmpegAvailable(available);
-            if (queue->m_ffmpegCheckAgain)
-                queue->recheckFfmpeg();
-        });
-    });
+    Scheduling::inBackground(
+        [guard = QPointer(this)] {
+            const bool available = Tools::ffmpeg().has_value();
+            onQueue(guard, [available](ConversionQueue *queue) {
+                queue->m_ffmpegCheckRunning = false;
+                queue->setFfmpegAvailable(available);
+                if (queue->m_ffmpegCheckAgain)
+                    queue->recheckFfmpeg();
+            });
+        },
+        runPriority);
 }
 
 // ---- output naming ----
@@ -511,36 +516,38 @@ void ConversionQueue::beginJob(const std::shared_ptr<Job> &job)
     const bool needsProbe = job->info().duration == 0;
     const QByteArray source = job->nativePath();
     const quint64 generation = m_batchGeneration;
-    Scheduling::inBackground([guard = QPointer(this), needsProbe, source, generation] {
-        const std::optional<QString> ffmpeg = Tools::ffmpeg();
-        std::optional<MediaInfo> info;
-        if (ffmpeg && needsProbe)
-            info = MediaInfo::probe(source);
-        onQueue(guard, [ffmpeg, info, generation](ConversionQueue *queue) {
-            if (generation != queue->m_batchGeneration || !queue->m_run)
-                return;
-            const std::shared_ptr<Job> job = queue->m_run->job;
-            if (!ffmpeg) {
-                job->setState(Job::State::Failed, QStringLiteral("ffmpeg не найден"));
-                queue->finishJob();
-                return;
-            }
-            if (info)
-                job->setInfo(*info);
-            // Taken out of the list meanwhile: not converted.
-            if (!queue->m_jobs->contains(job.get())) {
-                queue->finishJob();
-                return;
-            }
-            if (queue->m_stopRequested) {
-                // Stopped before ffmpeg was started: the job stays waiting and the end of the
-                // batch cancels it with the others.
-                queue->finishJob();
-                return;
-            }
-            queue->continueJob(job, *ffmpeg);
-        });
-    });
+    Scheduling::inBackground(
+        [guard = QPointer(this), needsProbe, source, generation] {
+            const std::optional<QString> ffmpeg = Tools::ffmpeg();
+            std::optional<MediaInfo> info;
+            if (ffmpeg && needsProbe)
+                info = MediaInfo::probe(source);
+            onQueue(guard, [ffmpeg, info, generation](ConversionQueue *queue) {
+                if (generation != queue->m_batchGeneration || !queue->m_run)
+                    return;
+                const std::shared_ptr<Job> job = queue->m_run->job;
+                if (!ffmpeg) {
+                    job->setState(Job::State::Failed, QStringLiteral("ffmpeg не найден"));
+                    queue->finishJob();
+                    return;
+                }
+                if (info)
+                    job->setInfo(*info);
+                // Taken out of the list meanwhile: not converted.
+                if (!queue->m_jobs->contains(job.get())) {
+                    queue->finishJob();
+                    return;
+                }
+                if (queue->m_stopRequested) {
+                    // Stopped before ffmpeg was started: the job stays waiting and the end of the
+                    // batch cancels it with the others.
+                    queue->finishJob();
+                    return;
+                }
+                queue->continueJob(job, *ffmpeg);
+            });
+        },
+        runPriority);
 }
 
 void ConversionQueue::continueJob(const std::shared_ptr<Job> &job, const QString &ffmpeg)

@@ -19,4 +19,9 @@ void inBackground(std::function<void()> work)
     pool().start(std::move(work));
 }
 
+void inBackground(std::function<void()> work, int priority)
+{
+    pool().start(std::move(work), priority);
+}
+
 } // namespace Scheduling

@@ -16,10 +16,13 @@ QThreadPool &pool();
 // Runs `work` on the background pool. Nobody waits for it.
 void inBackground(std::function<void()> work);
 
+// The same, ahead of queued work of lower priority (the default is 0): for work the user is
+// waiting on, which must not queue behind a long row of background probes.
+void inBackground(std::function<void()> work, int priority);
+
 // Runs `work` later on the thread of `context` (the main thread for model objects), unless
 // `context` has been destroyed by then.
-template<typename F>
-void onThreadOf(QObject *context, F &&work)
+template <typename F> void onThreadOf(QObject *context, F &&work)
 {
     QMetaObject::invokeMethod(context, std::forward<F>(work), Qt::QueuedConnection);
 }

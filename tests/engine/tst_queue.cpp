@@ -3,6 +3,7 @@
 
 #include "enginetesting.h"
 #include "nativeurl.h"
+#include "scheduling.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlEngine>
@@ -385,6 +386,31 @@ private slots:
         QCOMPARE(a->state(), Job::State::Waiting);
         QCOMPARE(states(queue), QStringList{"b.mkv:Done"});
         QCOMPARE(m_tools->calls(), QStringList{"b.mkv"});
+    }
+
+    // A batch started right after a large drop does not wait for the probes of every new job.
+    void runGoesAheadOfProbes()
+    {
+        QFile::remove(m_tools->path("ffprobe"));
+        QVERIFY(writeFile(m_tools->path("ffprobe"),
+                          "#!/bin/sh\nsleep 1\necho '{\"format\":{\"duration\":\"1.0\"},\"streams\":[]}'\n",
+                          true));
+        const int threads = Scheduling::pool().maxThreadCount();
+        QList<QUrl> urls;
+        for (int i = 0; i < threads * 6; ++i)
+            urls.append(source(QStringLiteral("f%1.mkv").arg(i, 3, 10, QLatin1Char('0'))));
+        ConversionQueue queue;
+        queue.add(urls);
+        queue.start();
+        Job *first = queue.jobList().at(0).get();
+        QTRY_COMPARE_WITH_TIMEOUT(first->state(), Job::State::Done, slowMachineMs);
+        int probed = 0;
+        for (const auto &job : queue.jobList())
+            probed += job->info().duration > 0;
+        // The probes take six rounds of the pool; the first conversion needed about two.
+        QVERIFY2(probed < urls.size() - threads, qPrintable(QString::number(probed)));
+        queue.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
     }
 
     // Closing the window during a batch: ffmpeg is ended and waited for, and its unfinished
