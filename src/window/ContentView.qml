@@ -1,5 +1,6 @@
 import QtQuick
 import Tarnel.Style
+import Tarnel.App
 import Tarnel.Engine
 
 // The window content: the backdrop, the header and below it either the missing-ffmpeg notice or

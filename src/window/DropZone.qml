@@ -1,5 +1,6 @@
 import QtQuick
 import Tarnel.Style
+import Tarnel.App
 import Tarnel.Engine
 
 // The invitation shown while the list is empty: a dashed box with an icon, two lines of text

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Controls
 import Tarnel.Style
+import Tarnel.App
 import Tarnel.Engine
 
 // The left column: the drop zone while the queue is empty, otherwise the scrolling job list; the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Tarnel.Style
+import Tarnel.App
 import Tarnel.Engine
 
 // One job as a card: state icon, name, facts about the source; while running its percentage,

@@ -5,8 +5,8 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-class ConversionQueue;
-class QQuickItem;
+#include "conversionqueue.h"
+#include <QQuickItem>
 
 // What the main view does with dropped items and with the two open panels. Everything here runs
 // on the main thread and reaches the queue only through its own operations.
