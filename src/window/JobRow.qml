@@ -15,15 +15,18 @@ Item {
     required property ConversionQueue queue
 
     readonly property bool hover: hoverHandler.hovered
-    readonly property bool running: job.state === Job.Running
-    readonly property bool failed: job.state === Job.Failed
+    // The job's fields, read once here; a row outliving its job (while it is being taken down)
+    // shows nothing rather than failing.
+    readonly property int jobState: job ? job.state : Job.Waiting
+    readonly property bool running: jobState === Job.Running
+    readonly property bool failed: jobState === Job.Failed
     // The row offers its remove button only while no batch runs, and never for the running job.
-    readonly property bool removable: !running && !queue.isRunning
+    readonly property bool removable: !!job && !!queue && !running && !queue.isRunning
     // Keyboard focus on the row counts as hovering, so the button can be reached without a mouse.
     readonly property bool showsRemove: removable && (hover || activeFocus || removeButton.activeFocus)
 
     readonly property string statusIcon: {
-        switch (job.state) {
+        switch (row.jobState) {
         case Job.Running: return "bolt.fill"
         case Job.Done: return "checkmark.circle.fill"
         case Job.Failed: return "exclamationmark.circle.fill"
@@ -32,15 +35,18 @@ Item {
         }
     }
     readonly property color statusColor: {
-        switch (job.state) {
+        switch (row.jobState) {
         case Job.Running: return Theme.cyan
         case Job.Done: return Theme.green
         case Job.Failed: return Theme.red
         default: return Theme.mutedDim
         }
     }
-    readonly property string infoText: RowFormat.infoLine(job.info, job.state, job.outputSize)
+    readonly property string infoText: job ? RowFormat.infoLine(job.info, job.state, job.outputSize) : ""
     readonly property string progressText: running ? RowFormat.progressText(job.progress, job.speed) : ""
+    readonly property string name: job ? job.name : ""
+    readonly property string failureMessage: failed ? job.message : ""
+    readonly property real progress: job ? job.progress : 0
 
     readonly property alias card: card
     readonly property alias icon: icon
@@ -63,8 +69,8 @@ Item {
     Keys.onDeletePressed: row.removeJob()
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: job.name
-    Accessible.description: [infoText, progressText, failed ? job.message : ""].filter(t => t !== "").join(", ")
+    Accessible.name: name
+    Accessible.description: [infoText, progressText, failureMessage].filter(t => t !== "").join(", ")
     Accessible.focusable: true
 
     HoverHandler {
@@ -104,7 +110,7 @@ Item {
                         id: title
                         objectName: "title"
                         width: parent.width
-                        text: row.job.name
+                        text: row.name
                         color: Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
@@ -162,7 +168,7 @@ Item {
 
                     Accessible.role: Accessible.Button
                     Accessible.name: "Убрать из списка"
-                    Accessible.description: row.job.name
+                    Accessible.description: row.name
                     Accessible.focusable: true
                     Accessible.onPressAction: row.removeJob()
 
@@ -204,7 +210,7 @@ Item {
                 RoundedShape {
                     id: fill
                     objectName: "progressFill"
-                    width: RowFormat.fillWidth(progressBar.width, row.job.progress)
+                    width: RowFormat.fillWidth(progressBar.width, row.progress)
                     height: parent.height
                     capsule: true
                     gradient: Theme.grad
@@ -216,7 +222,7 @@ Item {
                 objectName: "message"
                 visible: row.failed
                 width: parent.width
-                text: row.job.message
+                text: row.failureMessage
                 color: Theme.red
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
