@@ -98,7 +98,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     name: row.statusIcon
                     color: row.statusColor
-                    size: 14
+                    size: 16
                 }
 
                 Column {
@@ -177,7 +177,7 @@ Item {
                         anchors.centerIn: parent
                         name: "xmark.circle.fill"
                         color: Theme.mutedDim
-                        size: 14
+                        size: 16
                     }
 
                     FocusRing {
