@@ -4,10 +4,18 @@
 // main thread records the longest gap between its ticks (the longest stall). Prints that, the
 // time until every probe has answered, and the resident memory (VmRSS, VmHWM from
 // /proc/self/status) idle, right after adding, and with the 1,000 probed jobs.
+// The first second after adding includes the list's first showing (its rows and their glyphs are
+// made then); it is reported apart from the rest. A five-second watch of the idle window before
+// adding gives the machine's own baseline.
 //   bench_window_load [COUNT]
+// Knobs for finding where a stall comes from (environment): BENCH_TRACE prints every gap over
+// 60 ms; BENCH_NO_SCROLL leaves the list still; BENCH_NO_PROBE hides the tools so no probe runs;
+// BENCH_SPAWN_ONLY starts COUNT short child processes from the pool instead of adding anything.
 
 #include "conversionqueue.h"
 #include "tools.h"
+#include "process.h"
+#include "scheduling.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +29,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <atomic>
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
@@ -94,6 +103,7 @@ int main(int argc, char *argv[])
     qint64 lastTick = 0;
     qint64 startedAt = 0;
     qint64 longestGap = 0;
+    qint64 longestLaterGap = 0; // from one second after adding on
     bool watching = false;
     QTimer watchdog;
     watchdog.setTimerType(Qt::PreciseTimer);
@@ -102,6 +112,8 @@ int main(int argc, char *argv[])
         const qint64 now = clock.elapsed();
         if (watching) {
             longestGap = std::max(longestGap, now - lastTick);
+            if (startedAt > 0 && now - startedAt > 1000)
+                longestLaterGap = std::max(longestLaterGap, now - lastTick);
             if (now - lastTick > 60 && qEnvironmentVariableIsSet("BENCH_TRACE"))
                 std::fprintf(stderr, "gap %lld ms at %lld ms\n", now - lastTick, now - startedAt);
         }
@@ -113,17 +125,35 @@ int main(int argc, char *argv[])
     double addedRss = 0;
     qint64 addMs = 0;
     QTimer poll;
+    std::atomic<int> spawned{0};
     QTimer scroller;
 
-    // Settle for two seconds (first frames, backdrop), then measure idle memory and add.
+    // Settle for two seconds (first frames, backdrop), then watch the idle window for five seconds
+    // as a baseline: what this machine's scheduling alone gives, with nothing to do.
+    qint64 idleGap = 0;
     QTimer::singleShot(2000, &app, [&] {
+        watching = true;
+        lastTick = clock.elapsed();
+    });
+    QTimer::singleShot(7000, &app, [&] {
+        idleGap = longestGap;
+        longestGap = 0;
         idleRss = statusMegabytes("VmRSS");
         watching = true;
         lastTick = clock.elapsed();
         startedAt = clock.elapsed();
         QElapsedTimer addClock;
         addClock.start();
-        queue->add(ConversionQueue::expand({QUrl::fromLocalFile(sources.path())}));
+        if (qEnvironmentVariableIsSet("BENCH_SPAWN_ONLY")) {
+            // Only the child processes: as many short runs as there are probes, nothing added.
+            for (int i = 0; i < count; ++i)
+                Scheduling::inBackground([&spawned] {
+                    Processes::run(QStringLiteral("/bin/true"), {}, std::chrono::seconds(10));
+                    ++spawned;
+                });
+        } else {
+            queue->add(ConversionQueue::expand({QUrl::fromLocalFile(sources.path())}));
+        }
         addMs = addClock.elapsed();
         addedRss = statusMegabytes("VmRSS");
 
@@ -143,6 +173,8 @@ int main(int argc, char *argv[])
             const bool timedOut = clock.elapsed() - startedAt > 300000;
             if (qEnvironmentVariableIsSet("BENCH_NO_PROBE"))
                 probed = clock.elapsed() - startedAt > 5000 ? queue->count() : 0;
+            if (qEnvironmentVariableIsSet("BENCH_SPAWN_ONLY") && spawned < count)
+                return;
             if (probed < queue->count() && !timedOut)
                 return;
             poll.stop();
@@ -154,12 +186,14 @@ int main(int argc, char *argv[])
                             list->property("count").toInt(), probed);
                 std::printf("  add(expand([folder])) on the main thread: %lld ms\n", qint64(addMs));
                 std::printf("  every probe answered after: %.1f s\n", probeMs / 1000.0);
-                std::printf("  longest main-thread stall (10 ms watchdog gap): %lld ms\n", qint64(longestGap));
+                std::printf("  longest main-thread stall (10 ms watchdog gap): %lld ms; from 1 s after adding on: %lld ms; "
+                            "idle window before adding: %lld ms\n",
+                            qint64(longestGap), qint64(longestLaterGap), qint64(idleGap));
                 std::printf("  resident memory: idle %.1f MB, after adding %.1f MB, with %d probed jobs %.1f MB, "
                             "peak %.1f MB\n",
                             idleRss, addedRss, probed, statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
                 std::fflush(stdout);
-                QCoreApplication::exit(probed == queue->count() ? 0 : 1);
+                QCoreApplication::exit(probed >= queue->count() ? 0 : 1);
             });
         });
         poll.start(100);
