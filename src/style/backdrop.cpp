@@ -40,12 +40,16 @@ QImage Backdrop::renderGlow(const Glow &glow, qreal blur, qreal dpr)
     const int spread = Blur::spreadForRadius(blur);
     const qreal side = glow.diameter + 2 * spread;
     const int px = int(std::ceil(side * dpr));
-    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    // A glow has no detail finer than its blur: draw and blur it at a quarter of the resolution,
+    // then scale it up smoothly. Much cheaper, and the result is the same to the eye.
+    const qreal scale = dpr / 4.0;
+    const int lowPx = int(std::ceil(side * scale));
+    QImage low(lowPx, lowPx, QImage::Format_ARGB32_Premultiplied);
+    low.fill(Qt::transparent);
     {
-        QPainter p(&img);
+        QPainter p(&low);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
+        p.scale(qreal(lowPx) / side, qreal(lowPx) / side);
         const QPointF c(side / 2, side / 2);
         const qreal r = glow.diameter / 2;
         QRadialGradient g(c, r);
@@ -57,8 +61,8 @@ QImage Backdrop::renderGlow(const Glow &glow, qreal blur, qreal dpr)
         p.setBrush(g);
         p.drawEllipse(c, r, r);
     }
-    Blur::gaussian(img, Blur::sigmaForRadius(blur) * dpr);
-    return img;
+    Blur::gaussian(low, Blur::sigmaForRadius(blur) * qreal(lowPx) / side);
+    return low.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QColor DotGrid::color()
@@ -86,6 +90,31 @@ void DotGrid::paint(QPainter *painter, const QSizeF &size)
         for (qreal x = 0; x < size.width(); x += kPitch)
             painter->drawEllipse(QRectF(x, y, kDotSize, kDotSize));
     painter->restore();
+}
+
+QImage DotGrid::render(const QSize &pixels, qreal dpr)
+{
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const QSizeF size(pixels.width() / dpr, pixels.height() / dpr);
+    const qreal cell = kPitch * dpr;
+    QPainter p(&img);
+    if (std::abs(cell - std::round(cell)) < 1e-9) {
+        // Every cell is the same whole number of pixels: draw one and tile it from the corner.
+        const int side = int(std::round(cell));
+        QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        {
+            QPainter tp(&tile);
+            tp.scale(dpr, dpr);
+            paint(&tp, QSizeF(kPitch, kPitch));
+        }
+        p.fillRect(img.rect(), QBrush(tile));
+    } else {
+        p.scale(dpr, dpr);
+        paint(&p, size);
+    }
+    return img;
 }
 
 BackdropCanvas::BackdropCanvas(QQuickItem *parent) : QQuickPaintedItem(parent)
@@ -145,11 +174,9 @@ void BackdropCanvas::paint(QPainter *painter)
     m_glowDpr = d;
 
     if (m_overlay.size() != px) {
-        m_overlay = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        m_overlay.fill(Qt::transparent);
+        m_overlay = DotGrid::render(px, d);
         QPainter p(&m_overlay);
         p.scale(d, d);
-        DotGrid::paint(&p, QSizeF(width(), height()));
         QLinearGradient shade(0, 0, 0, height());
         shade.setColorAt(0, Qt::transparent);
         shade.setColorAt(1, Theme::withOpacity(Theme::bg, 0.55));

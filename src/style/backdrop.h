@@ -51,8 +51,12 @@ QColor color();
 // Number of grid positions 0, pitch, 2·pitch, … below `length` (0 for an empty length).
 int countFor(qreal length);
 
-// Draws the grid over `size` (nothing when either side is 0 or less).
+// Draws the grid over `size` (nothing when either side is 0 or less), one circle at a time.
 void paint(QPainter *painter, const QSizeF &size);
+
+// The same grid as an image of `pixels` at `dpr` device pixels per point; tiled from one cell
+// when a cell is a whole number of pixels.
+QImage render(const QSize &pixels, qreal dpr);
 
 } // namespace DotGrid
 

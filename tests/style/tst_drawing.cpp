@@ -41,6 +41,7 @@ private slots:
     void dotCounts_data();
     void dotCounts();
     void dotGridPixels();
+    void dotGridTilesLikeItDraws();
     void dotGridCutsTheLastDotAtTheEdge();
     void emptyDotGrid();
     void glowImage();
@@ -203,6 +204,23 @@ void TestDrawing::dotGridPixels()
     QVERIFY(qAbs(middle.alpha() - 140) <= 6);
     // Nothing beyond the 69th row: the last row starts at 612.
     QVERIFY(qAlpha(img.pixel(1, 613)) > 0);
+}
+
+void TestDrawing::dotGridTilesLikeItDraws()
+{
+    for (const QSize size : {QSize(900, 620), QSize(892, 31), QSize(1000, 680)}) {
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            DotGrid::paint(&p, size);
+        }
+        QCOMPARE(DotGrid::render(size, 1.0), drawn);
+    }
+    // At two pixels per point the grid keeps its pitch in points.
+    const QImage hidpi = DotGrid::render(QSize(180, 40), 2.0);
+    QVERIFY(qAlpha(hidpi.pixel(18 + 2, 2)) > 100);
+    QCOMPARE(qAlpha(hidpi.pixel(18 + 8, 2)), 0);
 }
 
 void TestDrawing::dotGridCutsTheLastDotAtTheEdge()

@@ -17,6 +17,8 @@ private slots:
     void tintsGrowStrongerOverBase();
     void fontsRenderCyrillic_data();
     void fontsRenderCyrillic();
+    void uiFontHasTheWeightsInUse_data();
+    void uiFontHasTheWeightsInUse();
     void withOpacity();
 };
 
@@ -116,6 +118,27 @@ void TestTheme::fontsRenderCyrillic()
     const QFontMetrics metrics(font);
     for (QChar c : QStringLiteral("ФОРМАТ формат Ёё"))
         QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+}
+
+void TestTheme::uiFontHasTheWeightsInUse_data()
+{
+    QTest::addColumn<int>("weight");
+    QTest::newRow("light") << int(QFont::Light);
+    QTest::newRow("regular") << int(QFont::Normal);
+    QTest::newRow("medium") << int(QFont::Medium);
+    QTest::newRow("semibold") << int(QFont::DemiBold);
+    QTest::newRow("heavy") << int(QFont::ExtraBold);
+}
+
+void TestTheme::uiFontHasTheWeightsInUse()
+{
+    // Each weight is a face of its own, not the nearest one nor a synthesised bold.
+    QFETCH(int, weight);
+    QFont font(Theme::fontFamily);
+    font.setWeight(QFont::Weight(weight));
+    const QFontInfo info(font);
+    QCOMPARE(info.family(), Theme::fontFamily);
+    QCOMPARE(int(info.weight()), weight);
 }
 
 void TestTheme::withOpacity()
