@@ -51,6 +51,7 @@ Item {
         currentIndex: -1
         highlightFollowsCurrentItem: false
         keyNavigationEnabled: false
+        reuseItems: true
 
         delegate: JobRow {
             queue: fileList.queue

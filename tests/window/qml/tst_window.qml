@@ -239,6 +239,32 @@ Item {
             compare(list.contentY, scrolled)
         }
 
+        function test_scrolledRowsShowTheirOwnJobs() {
+            const view = makeView()
+            const urls = []
+            for (let i = 0; i < 40; ++i)
+                urls.push(Fixture.makeFile("reuse/1/Part " + (i + 1) + ".mkv"))
+            view.queue.add(urls)
+            Fixture.setState(view.queue.jobs.at(35), Job.Failed, "код 1")
+            const list = view.fileList.listView
+            tryCompare(list, "count", 40)
+            list.positionViewAtEnd()
+            wait(50)
+            list.positionViewAtBeginning()
+            wait(50)
+            list.positionViewAtEnd()
+            wait(50)
+            for (let i = 30; i < 40; ++i) {
+                const row = list.itemAtIndex(i)
+                if (!row)
+                    continue
+                compare(row.job, view.queue.jobs.at(i))
+                compare(row.title.text, "Part " + (i + 1) + ".mkv")
+                compare(row.icon.name, i === 35 ? "exclamationmark.circle.fill" : "circle.dashed")
+                compare(row.message !== null, i === 35)
+            }
+        }
+
         function test_rowsKeepTheirIdentityWhenOthersGo() {
             const view = makeView()
             view.queue.add([Fixture.makeFile("identity/2/a.mkv"), Fixture.makeFile("identity/2/b.mkv"),
