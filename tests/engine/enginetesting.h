@@ -157,7 +157,7 @@ inline bool runBatch(ConversionQueue &queue, int timeoutMs = 60000)
 }
 
 // Waits until every job has its probe answer (a non-zero duration), up to `timeoutMs`.
-inline bool waitForProbes(const ConversionQueue &queue, int timeoutMs = 20000)
+inline bool waitForProbes(const ConversionQueue &queue, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();

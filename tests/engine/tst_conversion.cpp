@@ -17,7 +17,7 @@ class ConversionTest : public QObject
 
 private:
     QTemporaryDir m_media;
-    QString m_video;  // 1 s, 160×120, one stereo audio stream
+    QString m_video;  // 0.4 s, 160×120, one stereo audio stream
     QString m_tracks; // video plus three audio streams: fre 1 s, eng 3 s, rus 2 s
 
     // Converts `source` with `presetId` into `outputFolder`; returns the finished job's output path.
@@ -44,7 +44,7 @@ private slots:
     {
         QVERIFY(m_media.isValid());
         m_video = m_media.filePath(QStringLiteral("video.mkv"));
-        QVERIFY(makeVideo(m_video));
+        QVERIFY(makeVideo(m_video, 0.4));
         m_tracks = m_media.filePath(QStringLiteral("tracks.mkv"));
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
                         "-f", "lavfi", "-i", "sine=frequency=300:duration=1",
@@ -230,8 +230,8 @@ private slots:
         QTemporaryDir dir;
         const QString mkv = dir.filePath("Film.mkv");
         const QString mp4 = dir.filePath("Film.mp4");
-        QVERIFY(makeVideo(mkv, 1));
-        QVERIFY(makeVideo(mp4, 2));
+        QVERIFY(makeVideo(mkv, 0.4));
+        QVERIFY(makeVideo(mp4, 0.8));
         const QByteArray mp4Bytes = readFile(mp4);
         ConversionQueue queue;
         queue.setOutputDirectory(url(dir.path()));
@@ -242,8 +242,8 @@ private slots:
         QCOMPARE(readFile(mp4), mp4Bytes);
         QCOMPARE(queue.log(), (QStringList{QStringLiteral("✓ Film.mkv → Film (Tarnel).mp4"),
                                            QStringLiteral("✓ Film.mp4 → Film (Tarnel 2).mp4")}));
-        QVERIFY(qAbs(duration(probe(dir.filePath("Film (Tarnel).mp4"))) - 1) < 0.3);
-        QVERIFY(qAbs(duration(probe(dir.filePath("Film (Tarnel 2).mp4"))) - 2) < 0.3);
+        QVERIFY(qAbs(duration(probe(dir.filePath("Film (Tarnel).mp4"))) - 0.4) < 0.15);
+        QVERIFY(qAbs(duration(probe(dir.filePath("Film (Tarnel 2).mp4"))) - 0.8) < 0.15);
     }
 
     // Two sources with the same base name from different folders into one folder; then the first

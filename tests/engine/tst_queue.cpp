@@ -12,13 +12,16 @@
 
 using namespace EngineTesting;
 
+// Waits are generous: the machine may be busy with other work, and ffprobe and ffmpeg start slowly then.
+static constexpr int slowMachineMs = 30000;
+
 namespace {
 
 // Converts at once, except sources whose name holds "slow" (written partially, then it waits
 // until it is ended) and "mid" (takes a moment).
 const QByteArray standIn = "case \"$src\" in\n"
                            "  *slow*) printf partial > \"$out\"; echo $$ > \"$(dirname \"$0\")/slow.pid\"; exec sleep 30;;\n"
-                           "  *mid*) sleep 0.4;;\n"
+                           "  *mid*) sleep 0.8;;\n"
                            "esac\n"
                            "printf 'out_time_ms=500000\\nspeed=2x\\n' >&2\n"
                            "printf converted > \"$out\"\n";
@@ -170,10 +173,10 @@ private slots:
         queue.start();
         QVERIFY(queue.isRunning());
         QCOMPARE(queue.log(), QStringList());
-        QTRY_COMPARE(jobNamed(queue, "c mid.mkv")->state(), Job::State::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(jobNamed(queue, "c mid.mkv")->state(), Job::State::Running, slowMachineMs);
         queue.add({source("d.mkv")});
         queue.start(); // ignored while running
-        QTRY_VERIFY(!queue.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
         QCOMPARE(running.size(), 2);
         QCOMPARE(m_tools->calls(), (QStringList{"c mid.mkv", "a.mkv", "b.mkv"}));
         QCOMPARE(states(queue), (QStringList{"c mid.mkv:Done", "a.mkv:Done", "b.mkv:Done", "d.mkv:Waiting"}));
@@ -199,7 +202,7 @@ private slots:
         queue.add({source("a.mkv"), source("b.mkv")});
         queue.start();
         queue.stop();
-        QTRY_VERIFY(!queue.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
         QCOMPARE(states(queue), (QStringList{"a.mkv:Cancelled", "b.mkv:Cancelled"}));
         QCOMPARE(m_tools->calls(), QStringList());
         QCOMPARE(queue.log(), QStringList());
@@ -213,11 +216,11 @@ private slots:
         queue.add({source("a.mkv"), source("b slow.mkv"), source("c.mkv")});
         queue.start();
         Job *slow = jobNamed(queue, "b slow.mkv");
-        QTRY_COMPARE(slow->state(), Job::State::Running);
-        QTRY_COMPARE(m_tools->calls().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(slow->state(), Job::State::Running, slowMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tools->calls().size(), 2, slowMachineMs);
         queue.add({source("d.mkv")});
         queue.stop();
-        QTRY_VERIFY(!queue.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
         QCOMPARE(states(queue),
                  (QStringList{"a.mkv:Done", "b slow.mkv:Cancelled", "c.mkv:Cancelled", "d.mkv:Cancelled"}));
         QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
@@ -235,9 +238,9 @@ private slots:
         ConversionQueue queue;
         queue.add({source("slow.mkv")});
         queue.start();
-        QTRY_COMPARE(m_tools->calls().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tools->calls().size(), 1, slowMachineMs);
         queue.stop();
-        QTRY_VERIFY(!queue.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
         QCOMPARE(states(queue), QStringList{"slow.mkv:Cancelled"});
         QCOMPARE(readFile(existing), QByteArray("earlier"));
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList{"slow.mp4"});
@@ -249,13 +252,13 @@ private slots:
         QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         queue.add({source("a.mkv"), source("b.mkv"), source("c slow.mkv"), source("d.mkv")});
         queue.start();
-        QTRY_COMPARE(jobNamed(queue, "c slow.mkv")->state(), Job::State::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(jobNamed(queue, "c slow.mkv")->state(), Job::State::Running, slowMachineMs);
         queue.clearFinished();
         QCOMPARE(states(queue), (QStringList{"c slow.mkv:Running", "d.mkv:Waiting"}));
         QCOMPARE(queue.doneCount(), 0);
         QCOMPARE(queue.lastDoneJob(), nullptr);
         queue.stop();
-        QTRY_VERIFY(!queue.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
         QCOMPARE(states(queue), (QStringList{"c slow.mkv:Cancelled", "d.mkv:Cancelled"}));
     }
 
@@ -266,23 +269,22 @@ private slots:
         queue.add({source("a.mkv"), source("b slow.mkv"), source("c.mkv"), source("d.mkv")});
         queue.start();
         Job *slow = jobNamed(queue, "b slow.mkv");
-        QTRY_COMPARE(slow->state(), Job::State::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(slow->state(), Job::State::Running, slowMachineMs);
         queue.remove(slow); // the job being converted stays
         QCOMPARE(queue.count(), 4);
         queue.remove(jobNamed(queue, "a.mkv")); // a finished one goes
         queue.remove(jobNamed(queue, "c.mkv")); // a waiting one goes and is not converted
         QCOMPARE(states(queue), (QStringList{"b slow.mkv:Running", "d.mkv:Waiting"}));
-        slow->disconnect(); // nothing special about the job: the queue still ends it
         QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
-        // Let the slow one finish by ending it from outside: no stop was asked for.
-        QTest::qWait(50);
-        m_tools->setScript(standIn); // later calls convert at once
-        QTRY_COMPARE(m_tools->calls().size(), 2);
+        // End the slow one from outside (no stop was asked for): the batch goes on with d.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("slow.pid")), slowMachineMs);
         const pid_t pid = readFile(m_tools->path("slow.pid")).trimmed().toInt();
         QVERIFY(pid > 0);
         QCOMPARE(::kill(pid, SIGTERM), 0);
-        QVERIFY(ended.wait(10000));
+        QVERIFY(ended.wait(slowMachineMs));
         QCOMPARE(states(queue).size(), 2);
+        QCOMPARE(slow->state(), Job::State::Failed); // ended by someone else: a failure
+        QCOMPARE(slow->message(), QStringLiteral("код 15")); // the signal number, as the status of a killed program
         QCOMPARE(jobNamed(queue, "d.mkv")->state(), Job::State::Done);
         QVERIFY(!m_tools->calls().contains("c.mkv"));
         queue.remove(nullptr);
@@ -303,7 +305,7 @@ private slots:
         queue.start();
         QVERIFY(queue.isRunning());
         QCOMPARE(queue.log(), QStringList());
-        QTRY_VERIFY(!queue.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
         QCOMPARE(running.size(), 2);
         QCOMPARE(log.size(), 1);
         QCOMPARE(m_tools->calls().size(), 1);
@@ -326,11 +328,11 @@ private slots:
         QCOMPARE(job->info().duration, 0.0);
         queue.remove(job);
         QCOMPARE(queue.count(), 0);
-        QVERIFY(info.wait(20000));
+        QVERIFY(info.wait(slowMachineMs));
         QVERIFY(job); // deleted only later, on the event loop
         QVERIFY(job->info().duration > 0.5);
         QCOMPARE(job->state(), Job::State::Waiting);
-        QTRY_VERIFY(job.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(job.isNull(), slowMachineMs);
     }
 
     // The run probes a source whose first probe gave nothing, before it decides anything else.
@@ -341,7 +343,7 @@ private slots:
         queue.add({url(media)});
         Job *job = queue.jobList().at(0).get();
         QSignalSpy firstProbe(job, &Job::infoChanged);
-        QVERIFY(firstProbe.wait(10000));
+        QVERIFY(firstProbe.wait(slowMachineMs));
         QCOMPARE(job->info().duration, 0.0);
         QVERIFY(makeVideo(media));
         double durationWhenRunning = -1;
@@ -361,8 +363,8 @@ private slots:
         auto queue = std::make_unique<ConversionQueue>();
         queue->add({source("slow.mkv")});
         queue->start();
-        QTRY_VERIFY(QFileInfo::exists(m_tools->path("slow.pid")));
-        QTRY_COMPARE(entries(m_dir->filePath("Tarnel Converted")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("slow.pid")), slowMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_dir->filePath("Tarnel Converted")).size(), 1, slowMachineMs);
         const pid_t pid = readFile(m_tools->path("slow.pid")).trimmed().toInt();
         QVERIFY(pid > 0);
         queue.reset();

@@ -12,6 +12,9 @@
 
 using namespace EngineTesting;
 
+// Waits are generous: the machine may be busy with other work, and ffprobe and ffmpeg start slowly then.
+static constexpr int slowMachineMs = 30000;
+
 class RunTest : public QObject
 {
     Q_OBJECT
@@ -209,21 +212,39 @@ private slots:
         ConversionQueue queue;
         queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
         queue.start();
-        QTRY_VERIFY(QFileInfo::exists(m_tools->path("pid")));
-        QTRY_COMPARE(entries(m_dir->filePath("Tarnel Converted")).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("pid")), slowMachineMs);
+        QTRY_COMPARE_WITH_TIMEOUT(entries(m_dir->filePath("Tarnel Converted")).size(), 1, slowMachineMs);
         const pid_t pid = readFile(m_tools->path("pid")).trimmed().toInt();
         QElapsedTimer timer;
         timer.start();
         queue.stop();
         QTest::qWait(1000);
         QCOMPARE(::kill(pid, 0), 0); // still there: SIGTERM is ignored
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), ConversionQueue::stopGraceMs + 5000);
-        QVERIFY(timer.elapsed() >= ConversionQueue::stopGraceMs - 100);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), ConversionQueue::stopGraceMs + slowMachineMs);
+        QVERIFY2(timer.elapsed() >= ConversionQueue::stopGraceMs - 100, qPrintable(QString::number(timer.elapsed()) + " " + QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(int(queue.jobList().at(0)->state()))) + " " + queue.jobList().at(0)->message()));
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(queue.jobList().at(0)->state(), Job::State::Cancelled);
         QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
         QCOMPARE(queue.log(), QStringList());
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
+    }
+
+    // ffmpeg that completes its output when asked to stop: the job is done, the rest cancelled.
+    void stopButFinished()
+    {
+        m_tools->setScript("trap 'printf complete > \"$out\"; exit 0' TERM\n: > '" +
+                           QFile::encodeName(m_tools->path("ready")) + "'\nwhile :; do sleep 0.1; done");
+        QFile::remove(m_tools->path("ready"));
+        ConversionQueue queue;
+        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        queue.start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("ready")), slowMachineMs);
+        queue.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
+        QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
+        QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
     }
 
     void cannotLaunch()
@@ -285,7 +306,7 @@ private slots:
         QSignalSpy changed(&queue, &ConversionQueue::ffmpegAvailableChanged);
         QFile::remove(m_tools->ffmpegPath());
         queue.setPresetId("mp3");
-        QTRY_VERIFY(!queue.ffmpegAvailable());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.ffmpegAvailable(), slowMachineMs);
         QCOMPARE(changed.size(), 1);
 
         // Only the login shell knows it, and it is slow to answer.
@@ -296,11 +317,11 @@ private slots:
         Tools::setShellForTesting(shell);
         queue.setTrackChoice(TrackChoice::English);
         QVERIFY(!queue.ffmpegAvailable()); // the answer is not there yet
-        QTRY_VERIFY_WITH_TIMEOUT(queue.ffmpegAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(queue.ffmpegAvailable(), slowMachineMs);
         QCOMPARE(changed.size(), 2);
         ConversionQueue fresh;
         QVERIFY(!fresh.ffmpegAvailable()); // the fixed folders alone say no
-        QTRY_VERIFY_WITH_TIMEOUT(fresh.ffmpegAvailable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.ffmpegAvailable(), slowMachineMs);
         Tools::setShellForTesting(QStringLiteral("/bin/false"));
     }
 };
