@@ -52,8 +52,8 @@ Item {
     readonly property alias icon: icon
     readonly property alias title: title
     readonly property alias info: info
-    readonly property alias progressLabel: progressLabel
     // The parts made only while shown; null otherwise.
+    readonly property Item progressLabel: progressLabelLoader.item
     readonly property Item removeButton: removeLoader.item
     readonly property Item progressBar: progressLoader.item
     readonly property Item progressFill: progressLoader.item ? progressLoader.item.fill : null
@@ -142,16 +142,20 @@ Item {
                     Layout.minimumWidth: 8
                 }
 
-                Text {
-                    id: progressLabel
-                    objectName: "progressText"
-                    visible: row.running
+                // The percentage and speed, made only while the job runs.
+                Loader {
+                    id: progressLabelLoader
+                    active: row.running
+                    visible: active
                     Layout.alignment: Qt.AlignVCenter
-                    text: row.progressText
-                    color: Theme.cyan
-                    font.family: Theme.monoFamily
-                    font.pixelSize: 11
-                    textFormat: Text.PlainText
+                    sourceComponent: Text {
+                        objectName: "progressText"
+                        text: row.progressText
+                        color: Theme.cyan
+                        font.family: Theme.monoFamily
+                        font.pixelSize: 11
+                        textFormat: Text.PlainText
+                    }
                 }
 
                 // Made only while shown: most rows never need it.
