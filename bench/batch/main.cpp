@@ -61,9 +61,10 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString first = dir.filePath("source.mkv");
-    if (!Bench::run(ffmpeg, {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=0.5",
-                             "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-c:v", "libx264", "-preset",
-                             "ultrafast", "-c:a", "aac", first}))
+    if (!Bench::run(ffmpeg,
+                    {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=0.5",
+                     "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-c:v", "libx264", "-preset",
+                     "ultrafast", "-c:a", "aac", first}))
         return 1;
     QStringList sources;
     for (int i = 1; i <= jobCount; ++i) {
@@ -93,8 +94,8 @@ int main(int argc, char **argv)
         return 1;
     const double queueTime = q1 + q2;
     const double scriptTime = s1 + s2;
-    std::printf("batch of %d conversions (preset %s), %d cores, load average %s\n", jobCount, qPrintable(preset.id), Bench::cores(),
-                Bench::loadAverage().constData());
+    std::printf("batch of %d conversions (preset %s), %d cores, load average %s\n", jobCount,
+                qPrintable(preset.id), Bench::cores(), Bench::loadAverage().constData());
     std::printf("  script: %.2f s + %.2f s\n  queue:  %.2f s + %.2f s\n", s1, s2, q1, q2);
     std::printf("  ratio queue/script: %.3f (goal <= 1.02)\n", queueTime / scriptTime);
     return queueTime / scriptTime <= 1.02 ? 0 : 2;

@@ -54,8 +54,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "expand found %lld files\n", qlonglong(found));
         return 1;
     }
-    std::printf("expand of %d files in %d folders, %d cores, load average %s\n", folderCount * filesPerFolder, folderCount,
-                Bench::cores(), Bench::loadAverage().constData());
+    std::printf("expand of %d files in %d folders, %d cores, load average %s\n", folderCount * filesPerFolder,
+                folderCount, Bench::cores(), Bench::loadAverage().constData());
     std::printf("  find | sort -V: %.3f s\n  expand:         %.3f s\n", findBest, expandBest);
     std::printf("  ratio: %.2f (goal <= 1.5)\n", expandBest / findBest);
     return expandBest / findBest <= 1.5 ? 0 : 2;

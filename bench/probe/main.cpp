@@ -23,9 +23,10 @@ int main(int argc, char **argv)
     if (ffmpeg.isEmpty() || ffprobe.isEmpty())
         return 1;
     const QString first = dir.filePath("source.mkv");
-    if (!Bench::run(ffmpeg, {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f",
-                             "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-preset", "ultrafast",
-                             "-c:a", "aac", first}))
+    if (!Bench::run(ffmpeg,
+                    {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1",
+                     "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-preset",
+                     "ultrafast", "-c:a", "aac", first}))
         return 1;
     QStringList files;
     for (int i = 1; i <= fileCount; ++i) {
@@ -67,20 +68,24 @@ int main(int argc, char **argv)
     listFile.open(QIODevice::WriteOnly);
     listFile.write(list);
     listFile.close();
-    QByteArray xargs = "xargs -0 -P " + QByteArray::number(Bench::cores()) + " -I{} " + Bench::shellQuote(ffprobe);
+    QByteArray xargs =
+        "xargs -0 -P " + QByteArray::number(Bench::cores()) + " -I{} " + Bench::shellQuote(ffprobe);
     for (const QString &a : MediaInfo::probeArguments(QStringLiteral("{}")))
         xargs += ' ' + (a == QStringLiteral("{}") ? QByteArray("{}") : Bench::shellQuote(a));
-    const double parallel = Bench::timeScript(xargs + " <" + Bench::shellQuote(listFile.fileName()) + " >/dev/null 2>&1\n");
+    const double parallel =
+        Bench::timeScript(xargs + " <" + Bench::shellQuote(listFile.fileName()) + " >/dev/null 2>&1\n");
     if (sequential < 0 || known != fileCount) {
         std::fprintf(stderr, "probes with a duration: %d of %d\n", known, fileCount);
         return 1;
     }
     const double speedUp = sequential / jobs;
     const double goal = 0.7 * Bench::cores();
-    std::printf("probing %d files, %d cores, load average %s\n", fileCount, Bench::cores(), Bench::loadAverage().constData());
-    std::printf("  ffprobe one after another: %.2f s\n  through new jobs:          %.2f s\n", sequential, jobs);
-    std::printf("  (xargs -P %d ffprobe:      %.2f s, speed-up %.2f: what the machine allows now)\n", Bench::cores(),
-                parallel, sequential / parallel);
+    std::printf("probing %d files, %d cores, load average %s\n", fileCount, Bench::cores(),
+                Bench::loadAverage().constData());
+    std::printf("  ffprobe one after another: %.2f s\n  through new jobs:          %.2f s\n", sequential,
+                jobs);
+    std::printf("  (xargs -P %d ffprobe:      %.2f s, speed-up %.2f: what the machine allows now)\n",
+                Bench::cores(), parallel, sequential / parallel);
     std::printf("  speed-up: %.2f (goal >= %.2f = 0.7 x %d cores)\n", speedUp, goal, Bench::cores());
     return speedUp >= goal ? 0 : 2;
 }

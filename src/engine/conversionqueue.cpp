@@ -33,8 +33,7 @@ fs::path fsPath(const QByteArray &native)
 
 // Runs `work` on the main thread later, if the queue still exists then. Safe to call from any
 // thread: the guard is made on the main thread, and the application object outlives every queue.
-template<typename F>
-void onQueue(const QPointer<ConversionQueue> &guard, F &&work)
+template <typename F> void onQueue(const QPointer<ConversionQueue> &guard, F &&work)
 {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -103,10 +102,8 @@ struct ConversionQueue::Run
 };
 
 ConversionQueue::ConversionQueue(QObject *parent)
-    : QObject(parent)
-    , m_jobs(new JobListModel(this))
-    , m_preset(Presets::defaultPreset())
-    , m_ffmpegAvailable(ffmpegInFixedFolders())
+    : QObject(parent), m_jobs(new JobListModel(this)), m_preset(Presets::defaultPreset()),
+      m_ffmpegAvailable(ffmpegInFixedFolders())
 {
     connect(m_jobs, &JobListModel::countChanged, this, [this] {
         emit countChanged();
@@ -149,11 +146,11 @@ void ConversionQueue::stopProcessAndWait()
 const QStringList &ConversionQueue::mediaExtensions()
 {
     static const QStringList extensions = {
-        QStringLiteral("mkv"), QStringLiteral("mp4"), QStringLiteral("avi"), QStringLiteral("mov"),
-        QStringLiteral("m4v"), QStringLiteral("wmv"), QStringLiteral("flv"), QStringLiteral("ts"),
-        QStringLiteral("m2ts"), QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("webm"),
-        QStringLiteral("3gp"), QStringLiteral("vob"), QStringLiteral("mp3"), QStringLiteral("m4a"),
-        QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("aac"), QStringLiteral("ogg"),
+        QStringLiteral("mkv"),  QStringLiteral("mp4"),  QStringLiteral("avi"),  QStringLiteral("mov"),
+        QStringLiteral("m4v"),  QStringLiteral("wmv"),  QStringLiteral("flv"),  QStringLiteral("ts"),
+        QStringLiteral("m2ts"), QStringLiteral("mpg"),  QStringLiteral("mpeg"), QStringLiteral("webm"),
+        QStringLiteral("3gp"),  QStringLiteral("vob"),  QStringLiteral("mp3"),  QStringLiteral("m4a"),
+        QStringLiteral("wav"),  QStringLiteral("flac"), QStringLiteral("aac"),  QStringLiteral("ogg"),
         QStringLiteral("wma"),
     };
     return extensions;
@@ -415,7 +412,8 @@ QByteArray ConversionQueue::destinationPath(const Job &job) const
 
     QByteArray candidate = prefix + base + '.' + ext;
     for (int n = 1; isProtected(candidate); ++n) {
-        const QByteArray mark = n == 1 ? QByteArrayLiteral(" (Tarnel)") : " (Tarnel " + QByteArray::number(n) + ')';
+        const QByteArray mark =
+            n == 1 ? QByteArrayLiteral(" (Tarnel)") : " (Tarnel " + QByteArray::number(n) + ')';
         candidate = prefix + base + mark + '.' + ext;
     }
     return candidate;
@@ -426,17 +424,18 @@ QUrl ConversionQueue::destination(Job *job) const
     return job ? NativeUrl::fromPath(destinationPath(*job)) : QUrl();
 }
 
-QStringList ConversionQueue::ffmpegArguments(const QString &source, const QString &output, const Preset &preset,
-                                             qint64 audioStream)
+QStringList ConversionQueue::ffmpegArguments(const QString &source, const QString &output,
+                                             const Preset &preset, qint64 audioStream)
 {
-    QStringList args = {QStringLiteral("-y"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                        QStringLiteral("error"), QStringLiteral("-i"), source};
+    QStringList args = {QStringLiteral("-y"),    QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                        QStringLiteral("error"), QStringLiteral("-i"),           source};
     if (preset.hasVideo)
         args << QStringLiteral("-map") << QStringLiteral("0:v:0");
     args << QStringLiteral("-map") << QStringLiteral("0:a:") + QString::number(audioStream);
     if (!preset.hasVideo)
         args << QStringLiteral("-vn");
-    args << QStringLiteral("-sn") << QStringLiteral("-dn") << QStringLiteral("-map_chapters") << QStringLiteral("-1");
+    args << QStringLiteral("-sn") << QStringLiteral("-dn") << QStringLiteral("-map_chapters")
+         << QStringLiteral("-1");
     args << preset.args;
     args << QStringLiteral("-progress") << QStringLiteral("pipe:2") << QStringLiteral("-nostats") << output;
     return args;
@@ -528,6 +527,11 @@ void ConversionQueue::beginJob(const std::shared_ptr<Job> &job)
             }
             if (info)
                 job->setInfo(*info);
+            // Taken out of the list meanwhile: not converted.
+            if (!queue->m_jobs->contains(job.get())) {
+                queue->finishJob();
+                return;
+            }
             if (queue->m_stopRequested) {
                 // Stopped before ffmpeg was started: the job stays waiting and the end of the
                 // batch cancels it with the others.
@@ -560,7 +564,8 @@ void ConversionQueue::continueJob(const std::shared_ptr<Job> &job, const QString
     // ffmpeg writes a hidden file next to the destination, with the same extension (the muxer is
     // chosen by it); only a complete output replaces the destination.
     const QByteArray outputName = NativeUrl::fileName(run.destination);
-    const QByteArray stem = Files::isRepresentable(outputName) ? "." + outputName + ".tarnel-" : QByteArray(".tarnel-");
+    const QByteArray stem =
+        Files::isRepresentable(outputName) ? "." + outputName + ".tarnel-" : QByteArray(".tarnel-");
     QByteArray temporaryName;
     do {
         temporaryName = stem + QByteArray::number(QRandomGenerator::global()->generate() % 1000000) + '.' +
@@ -589,8 +594,9 @@ void ConversionQueue::continueJob(const std::shared_ptr<Job> &job, const QString
     process->setReadChannel(QProcess::StandardError);
     connect(run.killTimer, &QTimer::timeout, process, &QProcess::kill);
     connect(process, &QProcess::readyReadStandardError, this, &ConversionQueue::readOutput);
-    connect(process, &QProcess::finished, this,
-            [this](int exitCode, QProcess::ExitStatus status) { processFinished(exitCode, status == QProcess::CrashExit); });
+    connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        processFinished(exitCode, status == QProcess::CrashExit);
+    });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && m_run && m_run->process)
             processFailedToStart(m_run->process->errorString());

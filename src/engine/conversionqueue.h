@@ -9,14 +9,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <QUrl>
 
 #include <memory>
 
 class QProcess;
 class QTimer;
-namespace Files { class ArgumentPath; }
+namespace Files {
+class ArgumentPath;
+}
 
 // The model behind one window: the job list, the conversion settings and the batch that converts
 // the waiting jobs one after another with ffmpeg. Lives on the main thread; every operation and
@@ -33,7 +35,8 @@ class ConversionQueue : public QObject
     Q_PROPERTY(QString presetId READ presetId WRITE setPresetId NOTIFY presetChanged)
     Q_PROPERTY(Preset preset READ preset NOTIFY presetChanged)
     Q_PROPERTY(int trackChoice READ trackChoiceIndex WRITE setTrackChoiceIndex NOTIFY trackChoiceChanged)
-    Q_PROPERTY(QUrl outputDirectory READ outputDirectory WRITE setOutputDirectory NOTIFY outputDirectoryChanged)
+    Q_PROPERTY(
+        QUrl outputDirectory READ outputDirectory WRITE setOutputDirectory NOTIFY outputDirectoryChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(bool ffmpegAvailable READ ffmpegAvailable NOTIFY ffmpegAvailableChanged)
 

@@ -7,9 +7,7 @@
 #include <QFile>
 #include <QQmlEngine>
 
-Job::Job(const QByteArray &nativePath)
-    : m_id(QUuid::createUuid())
-    , m_nativePath(nativePath)
+Job::Job(const QByteArray &nativePath) : m_id(QUuid::createUuid()), m_nativePath(nativePath)
 {
     // Views receive plain pointers; the queue's shared pointers decide when a job goes away.
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);

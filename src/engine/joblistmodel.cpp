@@ -1,9 +1,6 @@
 #include "joblistmodel.h"
 
-JobListModel::JobListModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+JobListModel::JobListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int JobListModel::rowCount(const QModelIndex &parent) const
 {

@@ -27,7 +27,8 @@ inline bool ffmpeg(const QStringList &arguments)
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("/usr/bin/ffmpeg"),
             QStringList{QStringLiteral("-y"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                        QStringLiteral("error")} + arguments);
+                        QStringLiteral("error")} +
+                arguments);
     if (!p.waitForFinished(30000))
         return false;
     if (p.exitCode() != 0)
@@ -39,17 +40,25 @@ inline bool ffmpeg(const QStringList &arguments)
 inline bool makeVideo(const QString &path, double seconds = 1, int width = 160, int height = 120)
 {
     const QString d = QString::number(seconds);
-    return ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(d),
-                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + d,
-                   "-map", "0:v", "-map", "1:a", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast",
-                   "-c:a", "aac", "-shortest", path});
+    return ffmpeg(
+        {"-f",        "lavfi",
+         "-i",        QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(d),
+         "-f",        "lavfi",
+         "-i",        "sine=frequency=440:sample_rate=48000:duration=" + d,
+         "-map",      "0:v",
+         "-map",      "1:a",
+         "-ac",       "2",
+         "-c:v",      "libx264",
+         "-preset",   "ultrafast",
+         "-c:a",      "aac",
+         "-shortest", path});
 }
 
 // A video without any audio stream.
 inline bool makeSilentVideo(const QString &path)
 {
-    return ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
-                   "ultrafast", path});
+    return ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264",
+                   "-preset", "ultrafast", path});
 }
 
 // ffprobe's JSON description (format and streams) of a file.
@@ -57,8 +66,8 @@ inline QJsonObject probe(const QString &path)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("/usr/bin/ffprobe"), {"-v", "error", "-print_format", "json", "-show_format",
-                                                  "-show_streams", path});
+    p.start(QStringLiteral("/usr/bin/ffprobe"),
+            {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
     p.waitForFinished(30000);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
@@ -75,7 +84,11 @@ inline QList<QJsonObject> streams(const QJsonObject &description, const QString 
 
 inline double duration(const QJsonObject &description)
 {
-    return description.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    return description.value(QStringLiteral("format"))
+        .toObject()
+        .value(QStringLiteral("duration"))
+        .toString()
+        .toDouble();
 }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
@@ -112,7 +125,10 @@ public:
         Tools::setSearchPathsForTesting({});
         Tools::setShellForTesting({});
     }
-    QString path(const QString &name = {}) const { return name.isEmpty() ? m_dir.path() : m_dir.filePath(name); }
+    QString path(const QString &name = {}) const
+    {
+        return name.isEmpty() ? m_dir.path() : m_dir.filePath(name);
+    }
     QString ffmpegPath() const { return path(QStringLiteral("ffmpeg")); }
 
     // The stand-in ffmpeg: a shell script with `body`. $src is the source argument and $out the
@@ -122,7 +138,8 @@ public:
         const QByteArray script = "#!/bin/sh\n"
                                   "for a; do out=\"$a\"; done\n"
                                   "prev=; for a; do [ \"$prev\" = -i ] && src=\"$a\"; prev=\"$a\"; done\n"
-                                  "basename \"$src\" >> '" + QFile::encodeName(path(QStringLiteral("calls"))) + "'\n" + body + "\n";
+                                  "basename \"$src\" >> '" +
+                                  QFile::encodeName(path(QStringLiteral("calls"))) + "'\n" + body + "\n";
         QFile::remove(ffmpegPath());
         writeFile(ffmpegPath(), script, true);
     }

@@ -46,32 +46,77 @@ private slots:
         m_video = m_media.filePath(QStringLiteral("video.mkv"));
         QVERIFY(makeVideo(m_video, 0.4));
         m_tracks = m_media.filePath(QStringLiteral("tracks.mkv"));
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1",
-                        "-f", "lavfi", "-i", "sine=frequency=300:duration=1",
-                        "-f", "lavfi", "-i", "sine=frequency=600:duration=3",
-                        "-f", "lavfi", "-i", "sine=frequency=900:duration=2",
-                        "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:a",
-                        "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "flac",
-                        "-metadata:s:a:0", "language=fre", "-metadata:s:a:1", "language=eng",
-                        "-metadata:s:a:2", "language=rus", m_tracks}));
+        QVERIFY(ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=size=160x120:rate=25:duration=1",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=300:duration=1",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=600:duration=3",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=900:duration=2",
+                        "-map",
+                        "0:v",
+                        "-map",
+                        "1:a",
+                        "-map",
+                        "2:a",
+                        "-map",
+                        "3:a",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "ultrafast",
+                        "-c:a",
+                        "flac",
+                        "-metadata:s:a:0",
+                        "language=fre",
+                        "-metadata:s:a:1",
+                        "language=eng",
+                        "-metadata:s:a:2",
+                        "language=rus",
+                        m_tracks}));
     }
 
     void presetOutput_data()
     {
         QTest::addColumn<QString>("presetId");
-        QTest::addColumn<QString>("format");      // ffprobe's format_name
-        QTest::addColumn<QString>("videoCodec");  // empty: no video stream
+        QTest::addColumn<QString>("format");     // ffprobe's format_name
+        QTest::addColumn<QString>("videoCodec"); // empty: no video stream
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("audioCodec");
         QTest::addColumn<int>("sampleRate");
-        QTest::newRow("columbus") << "columbus" << "mov,mp4,m4a,3gp,3g2,mj2" << "h264" << 720 << "aac" << 44100;
-        QTest::newRow("columbus_avi") << "columbus_avi" << "avi" << "mpeg4" << 720 << "mp3" << 48000;
-        QTest::newRow("columbus_mpeg2") << "columbus_mpeg2" << "mpeg" << "mpeg2video" << 720 << "mp2" << 48000;
-        QTest::newRow("mp4_720") << "mp4_720" << "mov,mp4,m4a,3gp,3g2,mj2" << "h264" << 1280 << "aac" << 48000;
-        QTest::newRow("mp4_1080") << "mp4_1080" << "mov,mp4,m4a,3gp,3g2,mj2" << "h264" << 1920 << "aac" << 48000;
-        QTest::newRow("compact") << "compact" << "mov,mp4,m4a,3gp,3g2,mj2" << "h264" << 854 << "aac" << 48000;
-        QTest::newRow("mp3") << "mp3" << "mp3" << "" << 0 << "mp3" << 48000;
-        QTest::newRow("m4a") << "m4a" << "mov,mp4,m4a,3gp,3g2,mj2" << "" << 0 << "aac" << 48000;
+        QTest::newRow("columbus") << "columbus"
+                                  << "mov,mp4,m4a,3gp,3g2,mj2"
+                                  << "h264" << 720 << "aac" << 44100;
+        QTest::newRow("columbus_avi") << "columbus_avi"
+                                      << "avi"
+                                      << "mpeg4" << 720 << "mp3" << 48000;
+        QTest::newRow("columbus_mpeg2") << "columbus_mpeg2"
+                                        << "mpeg"
+                                        << "mpeg2video" << 720 << "mp2" << 48000;
+        QTest::newRow("mp4_720") << "mp4_720"
+                                 << "mov,mp4,m4a,3gp,3g2,mj2"
+                                 << "h264" << 1280 << "aac" << 48000;
+        QTest::newRow("mp4_1080") << "mp4_1080"
+                                  << "mov,mp4,m4a,3gp,3g2,mj2"
+                                  << "h264" << 1920 << "aac" << 48000;
+        QTest::newRow("compact") << "compact"
+                                 << "mov,mp4,m4a,3gp,3g2,mj2"
+                                 << "h264" << 854 << "aac" << 48000;
+        QTest::newRow("mp3") << "mp3"
+                             << "mp3"
+                             << "" << 0 << "mp3" << 48000;
+        QTest::newRow("m4a") << "m4a"
+                             << "mov,mp4,m4a,3gp,3g2,mj2"
+                             << "" << 0 << "aac" << 48000;
     }
 
     void presetOutput()

@@ -19,12 +19,13 @@ namespace {
 
 // Converts at once, except sources whose name holds "slow" (written partially, then it waits
 // until it is ended) and "mid" (takes a moment).
-const QByteArray standIn = "case \"$src\" in\n"
-                           "  *slow*) printf partial > \"$out\"; echo $$ > \"$(dirname \"$0\")/slow.pid\"; exec sleep 30;;\n"
-                           "  *mid*) sleep 0.8;;\n"
-                           "esac\n"
-                           "printf 'out_time_ms=500000\\nspeed=2x\\n' >&2\n"
-                           "printf converted > \"$out\"\n";
+const QByteArray standIn =
+    "case \"$src\" in\n"
+    "  *slow*) printf partial > \"$out\"; echo $$ > \"$(dirname \"$0\")/slow.pid\"; exec sleep 30;;\n"
+    "  *mid*) sleep 0.8;;\n"
+    "esac\n"
+    "printf 'out_time_ms=500000\\nspeed=2x\\n' >&2\n"
+    "printf converted > \"$out\"\n";
 
 } // namespace
 
@@ -47,8 +48,9 @@ private:
     {
         QStringList result;
         for (const auto &job : queue.jobList())
-            result.append(job->name() + QLatin1Char(':') +
-                          QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(int(job->state()))));
+            result.append(
+                job->name() + QLatin1Char(':') +
+                QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(int(job->state()))));
         return result;
     }
     static Job *jobNamed(const ConversionQueue &queue, const QString &name)
@@ -76,8 +78,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("media");
-        const QStringList all = {"mkv", "mp4", "avi", "mov", "m4v", "wmv", "flv", "ts", "m2ts", "mpg", "mpeg",
-                                 "webm", "3gp", "vob", "mp3", "m4a", "wav", "flac", "aac", "ogg", "wma"};
+        const QStringList all = {"mkv", "mp4",  "avi", "mov",  "m4v",  "wmv", "flv",
+                                 "ts",  "m2ts", "mpg", "mpeg", "webm", "3gp", "vob",
+                                 "mp3", "m4a",  "wav", "flac", "aac",  "ogg", "wma"};
         QCOMPARE(ConversionQueue::mediaExtensions(), all);
         for (const QString &ext : all)
             QTest::addRow("%s", qPrintable(ext)) << "/v/file." + ext << true;
@@ -99,13 +102,15 @@ private slots:
         const QString root = m_dir->filePath("drop");
         QVERIFY(QDir().mkpath(root + "/sub"));
         QVERIFY(QDir().mkpath(root + "/.hiddenfolder"));
-        for (const QString &f : {"b.mkv", "A.MP4", "notes.txt", ".hidden.mkv", "sub/c.avi", ".hiddenfolder/d.mkv"})
+        for (const QString &f :
+             {"b.mkv", "A.MP4", "notes.txt", ".hidden.mkv", "sub/c.avi", ".hiddenfolder/d.mkv"})
             QVERIFY(writeFile(root + "/" + f, "x"));
         const QString loose = m_dir->filePath("0 subtitles.srt");
         QVERIFY(writeFile(loose, "x"));
         const QList<QUrl> found =
             ConversionQueue::expand({url(root), url(m_dir->filePath("missing.mkv")), url(loose)});
-        QCOMPARE(found, (QList<QUrl>{url(loose), url(root + "/A.MP4"), url(root + "/b.mkv"), url(root + "/sub/c.avi")}));
+        QCOMPARE(found, (QList<QUrl>{url(loose), url(root + "/A.MP4"), url(root + "/b.mkv"),
+                                     url(root + "/sub/c.avi")}));
 
         // add keeps only the media of it
         ConversionQueue queue;
@@ -131,7 +136,8 @@ private slots:
             QVERIFY(writeFile(root + "/" + f, "x"));
         const QList<QUrl> found = ConversionQueue::expand({url(root)});
         QLocale::setDefault(saved);
-        QCOMPARE(found, (QList<QUrl>{url(root + "/ep 1.mkv"), url(root + "/Ep 2.mkv"), url(root + "/Ep 10.mkv")}));
+        QCOMPARE(found,
+                 (QList<QUrl>{url(root + "/ep 1.mkv"), url(root + "/Ep 2.mkv"), url(root + "/Ep 10.mkv")}));
     }
 
     void addRules()
@@ -284,7 +290,8 @@ private slots:
         QVERIFY(ended.wait(slowMachineMs));
         QCOMPARE(states(queue).size(), 2);
         QCOMPARE(slow->state(), Job::State::Failed); // ended by someone else: a failure
-        QCOMPARE(slow->message(), QStringLiteral("код 15")); // the signal number, as the status of a killed program
+        QCOMPARE(slow->message(),
+                 QStringLiteral("код 15")); // the signal number, as the status of a killed program
         QCOMPARE(jobNamed(queue, "d.mkv")->state(), Job::State::Done);
         QVERIFY(!m_tools->calls().contains("c.mkv"));
         queue.remove(nullptr);
@@ -354,6 +361,30 @@ private slots:
         QVERIFY(runBatch(queue));
         QCOMPARE(job->state(), Job::State::Done);
         QVERIFY(durationWhenRunning > 0.5);
+    }
+
+    // While the run probes a source again the window goes on: here the job is removed meanwhile,
+    // and is then not converted.
+    void reprobeInBackground()
+    {
+        QFile::remove(m_tools->path("ffprobe"));
+        QVERIFY(
+            writeFile(m_tools->path("ffprobe"), "#!/bin/sh\nsleep 1\nexec /usr/bin/ffprobe \"$@\"\n", true));
+        ConversionQueue queue;
+        queue.add({source("a.mkv"), source("b.mkv")});
+        const std::shared_ptr<Job> a = queue.jobList().at(0); // kept for looking at it afterwards
+        QSignalSpy probed(a.get(), &Job::infoChanged);
+        QVERIFY(probed.wait(slowMachineMs)); // the first probe: nothing learned
+        queue.start();
+        QTest::qWait(300); // the run's probe of a is under way; the event loop runs meanwhile
+        QVERIFY(queue.isRunning());
+        QCOMPARE(a->state(), Job::State::Waiting);
+        queue.remove(a.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        QCOMPARE(probed.size(), 2); // it still received its answer
+        QCOMPARE(a->state(), Job::State::Waiting);
+        QCOMPARE(states(queue), QStringList{"b.mkv:Done"});
+        QCOMPARE(m_tools->calls(), QStringList{"b.mkv"});
     }
 
     // Closing the window during a batch: ffmpeg is ended and waited for, and its unfinished

@@ -47,10 +47,7 @@ private slots:
         QFile::remove(m_tools->path("calls"));
         QDir(m_dir->filePath("Tarnel Converted")).removeRecursively();
     }
-    void cleanupTestCase()
-    {
-        m_tools.reset();
-    }
+    void cleanupTestCase() { m_tools.reset(); }
 
     void errorTail()
     {
@@ -71,12 +68,12 @@ private slots:
         QTest::addColumn<QString>("presetId");
         QTest::addColumn<int>("choice");
         QTest::addColumn<QStringList>("maps");
-        QTest::newRow("audio preset, russian") << "mp3" << int(TrackChoice::Russian)
-                                               << QStringList{"-map", "0:a:1", "-vn"};
-        QTest::newRow("video preset, first") << "columbus" << int(TrackChoice::First)
-                                             << QStringList{"-map", "0:v:0", "-map", "0:a:0"};
-        QTest::newRow("video preset, english") << "compact" << int(TrackChoice::English)
-                                               << QStringList{"-map", "0:v:0", "-map", "0:a:0"};
+        QTest::newRow("audio preset, russian")
+            << "mp3" << int(TrackChoice::Russian) << QStringList{"-map", "0:a:1", "-vn"};
+        QTest::newRow("video preset, first")
+            << "columbus" << int(TrackChoice::First) << QStringList{"-map", "0:v:0", "-map", "0:a:0"};
+        QTest::newRow("video preset, english")
+            << "compact" << int(TrackChoice::English) << QStringList{"-map", "0:v:0", "-map", "0:a:0"};
     }
     // The arguments ffmpeg receives, one per line, exactly.
     void argumentList()
@@ -100,17 +97,19 @@ private slots:
         QStringList received = QString::fromUtf8(readFile(m_tools->path("arguments"))).split('\n');
         received.removeLast(); // after the last line feed
         const QString output = received.takeLast();
-        const QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} + maps +
-                                     QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
+        const QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} +
+                                     maps + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
                                      QStringList{"-progress", "pipe:2", "-nostats"};
         QCOMPARE(received, expected);
         // ffmpeg writes a hidden file beside the destination that keeps its extension.
         const QFileInfo written(output);
         QCOMPARE(written.absolutePath(), QFileInfo(destination).absolutePath());
         QVERIFY2(QRegularExpression("^\\.Film\\." + preset.ext + "\\.tarnel-\\d+\\." + preset.ext + "$")
-                     .match(written.fileName()).hasMatch(),
+                     .match(written.fileName())
+                     .hasMatch(),
                  qPrintable(written.fileName()));
-        QCOMPARE(ConversionQueue::ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0),
+        QCOMPARE(ConversionQueue::ffmpegArguments(m_audio, output, preset,
+                                                  choice == int(TrackChoice::Russian) ? 1 : 0),
                  expected + QStringList{output});
     }
 
@@ -123,7 +122,8 @@ private slots:
         QByteArray fifteen;
         for (int i = 1; i <= 15; ++i)
             fifteen += "echo 'error line " + QByteArray::number(i) + "' >&2\n";
-        QTest::newRow("fifteen error lines") << fifteen + "exit 1" << int(Job::State::Failed) << "error line 15";
+        QTest::newRow("fifteen error lines")
+            << fifteen + "exit 1" << int(Job::State::Failed) << "error line 15";
         QTest::newRow("report lines only") << QByteArray("printf 'frame=1\\nprogress=end\\n' >&2; exit 1")
                                            << int(Job::State::Failed) << "код 1";
         QTest::newRow("silent status 3") << QByteArray("exit 3") << int(Job::State::Failed) << "код 3";
@@ -133,14 +133,15 @@ private slots:
         QTest::newRow("last line without line feed") << QByteArray("printf 'older\\nfinal words' >&2; exit 1")
                                                      << int(Job::State::Failed) << "final words";
         QTest::newRow("error text holding =")
-            << QByteArray("echo \"Error initializing filter 'scale' with args 'w=abc:h=10'\" >&2; echo 'progress=end' >&2; exit 1")
+            << QByteArray("echo \"Error initializing filter 'scale' with args 'w=abc:h=10'\" >&2; echo "
+                          "'progress=end' >&2; exit 1")
             << int(Job::State::Failed) << "Error initializing filter 'scale' with args 'w=abc:h=10'";
-        QTest::newRow("status 0 without a file") << QByteArray("exit 0") << int(Job::State::Failed)
-                                                 << "ffmpeg не создал файл";
-        QTest::newRow("status 0 with an empty file") << QByteArray(": > \"$out\"; exit 0") << int(Job::State::Failed)
-                                                     << "ffmpeg не создал файл";
-        QTest::newRow("status 0 after error text") << QByteArray("echo oops >&2; printf x > \"$out\"")
-                                                   << int(Job::State::Done) << "";
+        QTest::newRow("status 0 without a file")
+            << QByteArray("exit 0") << int(Job::State::Failed) << "ffmpeg не создал файл";
+        QTest::newRow("status 0 with an empty file")
+            << QByteArray(": > \"$out\"; exit 0") << int(Job::State::Failed) << "ffmpeg не создал файл";
+        QTest::newRow("status 0 after error text")
+            << QByteArray("echo oops >&2; printf x > \"$out\"") << int(Job::State::Done) << "";
     }
     void failures()
     {
@@ -221,7 +222,11 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(::kill(pid, 0), 0); // still there: SIGTERM is ignored
         QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), ConversionQueue::stopGraceMs + slowMachineMs);
-        QVERIFY2(timer.elapsed() >= ConversionQueue::stopGraceMs - 100, qPrintable(QString::number(timer.elapsed()) + " " + QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(int(queue.jobList().at(0)->state()))) + " " + queue.jobList().at(0)->message()));
+        QVERIFY2(timer.elapsed() >= ConversionQueue::stopGraceMs - 100,
+                 qPrintable(QString::number(timer.elapsed()) + " " +
+                            QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(
+                                int(queue.jobList().at(0)->state()))) +
+                            " " + queue.jobList().at(0)->message()));
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(queue.jobList().at(0)->state(), Job::State::Cancelled);
         QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
@@ -291,7 +296,8 @@ private slots:
         const Job *job = queue.jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
         const QString prefix = QStringLiteral("не создать папку: ");
-        QVERIFY2(job->message().startsWith(prefix) && job->message().size() > prefix.size(), qPrintable(job->message()));
+        QVERIFY2(job->message().startsWith(prefix) && job->message().size() > prefix.size(),
+                 qPrintable(job->message()));
         QVERIFY(job->outputURL().isEmpty());
         QCOMPARE(queue.log(), QStringList());
         QCOMPARE(m_tools->calls(), QStringList());
@@ -313,7 +319,8 @@ private slots:
         const QString elsewhere = m_dir->filePath("elsewhere-ffmpeg");
         QVERIFY(writeFile(elsewhere, "#!/bin/sh\n", true));
         const QString shell = m_dir->filePath("slow-shell");
-        QVERIFY(writeFile(shell, "#!/bin/sh\nsleep 1\necho greeting\necho '" + QFile::encodeName(elsewhere) + "'\n", true));
+        QVERIFY(writeFile(
+            shell, "#!/bin/sh\nsleep 1\necho greeting\necho '" + QFile::encodeName(elsewhere) + "'\n", true));
         Tools::setShellForTesting(shell);
         queue.setTrackChoice(TrackChoice::English);
         QVERIFY(!queue.ffmpegAvailable()); // the answer is not there yet
