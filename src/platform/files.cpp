@@ -42,8 +42,13 @@ QStringList enumerateFiles(const QString &folder)
 
 bool createDirectories(const QString &path, QString *errorText)
 {
+    return createDirectories(QFile::encodeName(path), errorText);
+}
+
+bool createDirectories(const QByteArray &native, QString *errorText)
+{
     std::error_code error;
-    const std::filesystem::path p(QFile::encodeName(path).toStdString());
+    const std::filesystem::path p(native.toStdString());
     std::filesystem::create_directories(p, error);
     if (!error)
         return true;
@@ -150,6 +155,30 @@ ArgumentPath::~ArgumentPath()
         ::unlink(m_link.constData());
     if (!m_folder.isEmpty())
         ::rmdir(m_folder.constData());
+}
+
+} // namespace Files
+
+namespace Files {
+
+QByteArray identity(const QByteArray &native)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path p(native.toStdString());
+    if (p.is_relative()) {
+        const fs::path here = fs::current_path(error);
+        p = here / p;
+    }
+    const fs::path canonical = fs::canonical(p, error);
+    if (!error)
+        return QByteArray::fromStdString(canonical.string());
+    // Not there yet: its folder's canonical form and its own name.
+    const fs::path normal = p.lexically_normal();
+    const fs::path folder = fs::canonical(normal.parent_path(), error);
+    if (!error)
+        return QByteArray::fromStdString((folder / normal.filename()).string());
+    return QByteArray::fromStdString(normal.string());
 }
 
 } // namespace Files

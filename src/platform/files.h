@@ -47,6 +47,10 @@ namespace Files {
 // inside them; linked folders are not entered; unreadable folders contribute nothing.
 QList<QByteArray> enumerateNative(const QByteArray &folder);
 
+// Native-path forms of createDirectories and identity.
+bool createDirectories(const QByteArray &native, QString *errorText = nullptr);
+QByteArray identity(const QByteArray &native);
+
 // True when `native` converts to a QString and back unchanged.
 bool isRepresentable(const QByteArray &native);
 

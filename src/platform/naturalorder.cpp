@@ -25,10 +25,8 @@ int compare(const QString &a, const QString &b)
     return collator().compare(a, b);
 }
 
-void sort(QStringList &paths)
+std::vector<qsizetype> sortedOrder(const QStringList &paths)
 {
-    if (paths.size() < 2)
-        return;
     // One sort key per entry makes each comparison a byte comparison instead of a collation.
     const QCollator c = collator();
     std::vector<QCollatorSortKey> keys;
@@ -39,6 +37,14 @@ void sort(QStringList &paths)
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    return order;
+}
+
+void sort(QStringList &paths)
+{
+    if (paths.size() < 2)
+        return;
+    const std::vector<qsizetype> order = sortedOrder(paths);
     QStringList sorted;
     sorted.reserve(paths.size());
     for (qsizetype i : order)

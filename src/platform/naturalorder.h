@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QStringList>
 
+#include <vector>
+
 // The desktop file manager's ordering of names and paths: case-insensitive, digit runs compared
 // by their numeric value ("Ep 2" before "Ep 10"), in the user's locale.
 namespace NaturalOrder {
@@ -13,6 +15,9 @@ QCollator collator();
 
 // Negative, zero or positive as `a` sorts before, with or after `b`.
 int compare(const QString &a, const QString &b);
+
+// The positions of `paths` in sorted order; entries that compare equal keep their order.
+std::vector<qsizetype> sortedOrder(const QStringList &paths);
 
 // Sorts `paths` in place; entries that compare equal keep their order.
 void sort(QStringList &paths);

@@ -1,0 +1,79 @@
+#include "joblistmodel.h"
+
+JobListModel::JobListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int JobListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_jobs.size());
+}
+
+QVariant JobListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    Job *job = m_jobs.at(index.row()).get();
+    switch (role) {
+    case JobRole:
+        return QVariant::fromValue(job);
+    case Qt::DisplayRole:
+        return job->name();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> JobListModel::roleNames() const
+{
+    return {{JobRole, QByteArrayLiteral("job")}, {Qt::DisplayRole, QByteArrayLiteral("display")}};
+}
+
+Job *JobListModel::at(int row) const
+{
+    return row >= 0 && row < m_jobs.size() ? m_jobs.at(row).get() : nullptr;
+}
+
+bool JobListModel::contains(const Job *job) const
+{
+    for (const auto &j : m_jobs)
+        if (j.get() == job)
+            return true;
+    return false;
+}
+
+void JobListModel::append(const QList<std::shared_ptr<Job>> &jobs)
+{
+    if (jobs.isEmpty())
+        return;
+    const int first = int(m_jobs.size());
+    beginInsertRows({}, first, first + int(jobs.size()) - 1);
+    m_jobs.append(jobs);
+    endInsertRows();
+    emit countChanged();
+}
+
+QList<std::shared_ptr<Job>> JobListModel::removeIf(const std::function<bool(const Job &)> &predicate)
+{
+    QList<std::shared_ptr<Job>> removed;
+    // From the end, one contiguous run of rows at a time, so the indices before it stay valid.
+    int row = int(m_jobs.size()) - 1;
+    while (row >= 0) {
+        if (!predicate(*m_jobs.at(row))) {
+            --row;
+            continue;
+        }
+        int last = row;
+        while (row - 1 >= 0 && predicate(*m_jobs.at(row - 1)))
+            --row;
+        beginRemoveRows({}, row, last);
+        removed.append(m_jobs.mid(row, last - row + 1));
+        m_jobs.remove(row, last - row + 1);
+        endRemoveRows();
+        --row;
+    }
+    if (!removed.isEmpty())
+        emit countChanged();
+    return removed;
+}
