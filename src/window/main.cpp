@@ -1,5 +1,10 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
 
 int main(int argc, char *argv[])
 {
