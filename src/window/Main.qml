@@ -1,11 +1,23 @@
 import QtQuick
+import Tarnel.Style
 
+// The one window: its title, sizes and dark base; everything inside is the ContentView.
 Window {
+    id: window
+
+    readonly property alias content: content
+
     width: 1000
     height: 680
     minimumWidth: 900
     minimumHeight: 620
     visible: true
-    title: "Tarnel — Конвертер видео"
-    color: "#0b0d12"
+    title: qsTr("Tarnel — Конвертер видео")
+    color: Theme.bg
+
+    ContentView {
+        id: content
+        objectName: "contentView"
+        anchors.fill: parent
+    }
 }

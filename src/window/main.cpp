@@ -1,14 +1,15 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlExtensionPlugin>
+#include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    // A widgets application: the open panels are widget file dialogs.
+    QApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,

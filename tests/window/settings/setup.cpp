@@ -62,7 +62,7 @@ public:
     // login shell never finds anything.
     Q_INVOKABLE void setFfmpegFound(bool found)
     {
-        const QString tools = QStringLiteral(TARNEL_SOURCE_DIR "/tests/window/fake-tools");
+        const QString tools = QStringLiteral(TARNEL_SOURCE_DIR "/tests/window/settings/fake-tools");
         Tools::setSearchPathsForTesting({found ? tools : m_dir.filePath(QStringLiteral("empty"))});
         Tools::setShellForTesting(QStringLiteral("/bin/false"));
     }

@@ -1,0 +1,95 @@
+#include "pickers.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QWindow>
+
+namespace {
+
+// A file dialog in which files and folders can be chosen together. Qt's own dialog picks either
+// files or folders: in "existing files" mode a selected folder is opened rather than returned. This
+// one returns whatever is selected when the user confirms; double-clicking a folder still opens it.
+class FilesAndFoldersDialog : public QFileDialog
+{
+public:
+    explicit FilesAndFoldersDialog(const QString &caption)
+        : QFileDialog(nullptr, caption)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::ExistingFiles);
+        for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("listView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (chosen.isEmpty())
+            return;
+        for (const QString &path : chosen) {
+            if (!QFileInfo::exists(path))
+                return; // a typed name that is not there: leave the dialog open, as Qt's does
+        }
+        QDialog::accept();
+    }
+};
+
+void showOver(QFileDialog *dialog, QWindow *parent)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (parent) {
+        dialog->winId(); // makes the native window so that it can be tied to the parent
+        if (QWindow *handle = dialog->windowHandle())
+            handle->setTransientParent(parent);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+bool haveWidgets()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+namespace Pickers {
+
+void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done)
+{
+    if (!haveWidgets())
+        return;
+    auto *dialog = new FilesAndFoldersDialog(message);
+    dialog->setObjectName(QStringLiteral("filesAndFoldersDialog"));
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
+        QList<QUrl> urls;
+        for (const QString &path : dialog->selectedFiles())
+            urls << QUrl::fromLocalFile(path);
+        done(urls);
+    });
+    showOver(dialog, parent);
+}
+
+void chooseFolder(QWindow *parent, const QString &message, std::function<void(const QUrl &)> done)
+{
+    if (!haveWidgets())
+        return;
+    auto *dialog = new QFileDialog(nullptr, message);
+    dialog->setObjectName(QStringLiteral("folderDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setOption(QFileDialog::ReadOnly, false); // the "new folder" button stays available
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
+        const QStringList chosen = dialog->selectedFiles();
+        done(chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(chosen.first()));
+    });
+    showOver(dialog, parent);
+}
+
+} // namespace Pickers

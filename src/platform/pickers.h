@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWindow;
+
+// The open panels of the window: modal file dialogs that report their choice later, through a
+// callback, once the user has confirmed. A cancelled dialog calls nothing. Both need a
+// QApplication (they are widget dialogs); without one they do nothing.
+namespace Pickers {
+
+// Files and folders together, several at once. `parent` (may be null) is the window the dialog
+// stands over; `message` is shown as its title.
+void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done);
+
+// One folder; new folders can be made in the dialog.
+void chooseFolder(QWindow *parent, const QString &message, std::function<void(const QUrl &)> done);
+
+} // namespace Pickers

@@ -1,0 +1,118 @@
+import QtQuick
+import Tarnel.Style
+import Tarnel.App
+import Tarnel.Engine
+
+// The window content: the backdrop, the header and below it either the missing-ffmpeg notice or
+// the file list and the settings column side by side. Owns the window's queue for the window's
+// life and makes the whole window a drop target for files and folders.
+Item {
+    id: view
+
+    // Created once with the view and never replaced.
+    readonly property ConversionQueue queue: ConversionQueue {}
+    // True only while a drag carrying file URLs hovers over the window.
+    readonly property bool dropTargeted: dropArea.containsDrag
+
+    readonly property real settingsWidth: 330
+    readonly property real dividerWidth: 1
+
+    readonly property alias header: header
+    readonly property alias missingFFmpeg: missingFFmpeg
+    readonly property alias fileList: fileList
+    readonly property alias settings: settings
+    readonly property alias dropArea: dropArea
+
+    function pickFiles() {
+        WindowActions.pickFiles(view.queue, view)
+    }
+
+    function pickOutput() {
+        WindowActions.pickOutput(view.queue, view)
+    }
+
+    BackgroundView {}
+
+    Header {
+        id: header
+        objectName: "header"
+        queue: view.queue
+        width: view.width
+    }
+
+    Item {
+        id: lowerArea
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        MissingFFmpeg {
+            id: missingFFmpeg
+            objectName: "missingFFmpeg"
+            anchors.fill: parent
+            visible: !view.queue.ffmpegAvailable
+        }
+
+        // The working area: a plain row with a hairline between the panes. The settings column is
+        // fixed, so the divider never moves and needs no handle; the list takes the rest (never
+        // under 420 points, since the window is at least 900 wide).
+        Item {
+            id: workingArea
+            objectName: "workingArea"
+            anchors.fill: parent
+            visible: view.queue.ffmpegAvailable
+
+            FileList {
+                id: fileList
+                objectName: "fileList"
+                queue: view.queue
+                dropTargeted: view.dropTargeted
+                x: 0
+                width: Math.max(420, workingArea.width - view.settingsWidth - view.dividerWidth)
+                height: workingArea.height
+                onPickFilesRequested: view.pickFiles()
+            }
+
+            Rectangle {
+                objectName: "divider"
+                x: fileList.width
+                width: view.dividerWidth
+                height: workingArea.height
+                color: Theme.line
+            }
+
+            SettingsPanel {
+                id: settings
+                objectName: "settings"
+                queue: view.queue
+                x: fileList.width + view.dividerWidth
+                width: view.settingsWidth
+                height: workingArea.height
+                onPickOutputRequested: view.pickOutput()
+            }
+        }
+    }
+
+    // The window-wide drop target. Only drags that carry at least one local file or folder are
+    // taken; anything else is refused on entry and leaves the hover flag alone.
+    DropArea {
+        id: dropArea
+        objectName: "dropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+
+        onEntered: drag => {
+            if (!WindowActions.carriesFiles(drag.urls)) {
+                drag.accepted = false
+                return
+            }
+            drag.accept(Qt.CopyAction)
+        }
+        onDropped: drop => {
+            const urls = drop.urls
+            drop.accept(Qt.CopyAction)
+            WindowActions.addDropped(view.queue, urls)
+        }
+    }
+}

@@ -1,0 +1,236 @@
+import QtQuick
+import QtQuick.Layouts
+import Tarnel.Style
+import Tarnel.App
+import Tarnel.Engine
+
+// One job as a card: state icon, name, facts about the source; while running its percentage,
+// speed and progress bar; when failed its message. Under the pointer, and while no batch runs,
+// a remove button. Binds to the job's own properties, so a change of one job redraws this row
+// alone.
+Item {
+    id: row
+
+    required property Job job
+    required property ConversionQueue queue
+
+    readonly property bool hover: hoverHandler.hovered
+    // The job's fields, read once here; a row outliving its job (while it is being taken down)
+    // shows nothing rather than failing.
+    readonly property int jobState: job ? job.state : Job.Waiting
+    readonly property bool running: jobState === Job.Running
+    readonly property bool failed: jobState === Job.Failed
+    // The row offers its remove button only while no batch runs, and never for the running job.
+    readonly property bool removable: !!job && !!queue && !running && !queue.isRunning
+    // Keyboard focus on the row counts as hovering, so the button can be reached without a mouse.
+    readonly property bool showsRemove: removable && (hover || activeFocus || removeButton.activeFocus)
+
+    readonly property string statusIcon: {
+        switch (row.jobState) {
+        case Job.Running: return "bolt.fill"
+        case Job.Done: return "checkmark.circle.fill"
+        case Job.Failed: return "exclamationmark.circle.fill"
+        case Job.Cancelled: return "slash.circle"
+        default: return "circle.dashed"
+        }
+    }
+    readonly property color statusColor: {
+        switch (row.jobState) {
+        case Job.Running: return Theme.cyan
+        case Job.Done: return Theme.green
+        case Job.Failed: return Theme.red
+        default: return Theme.mutedDim
+        }
+    }
+    readonly property string infoText: job ? RowFormat.infoLine(job.info, job.state, job.outputSize) : ""
+    readonly property string progressText: running ? RowFormat.progressText(job.progress, job.speed) : ""
+    readonly property string name: job ? job.name : ""
+    readonly property string failureMessage: failed ? job.message : ""
+    readonly property real progress: job ? job.progress : 0
+
+    readonly property alias card: card
+    readonly property alias icon: icon
+    readonly property alias title: title
+    readonly property alias info: info
+    readonly property alias progressLabel: progressLabel
+    readonly property alias removeButton: removeButton
+    readonly property alias progressBar: progressBar
+    readonly property alias progressFill: fill
+    readonly property alias message: message
+
+    function removeJob() {
+        if (row.removable)
+            row.queue.remove(row.job)
+    }
+
+    implicitHeight: card.implicitHeight
+
+    activeFocusOnTab: true
+    Keys.onDeletePressed: row.removeJob()
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: [infoText, progressText, failureMessage].filter(t => t !== "").join(", ")
+    Accessible.focusable: true
+
+    HoverHandler {
+        id: hoverHandler
+    }
+
+    Card {
+        id: card
+        width: row.width
+        padding: 14
+
+        Column {
+            id: content
+            width: card.width - 2 * card.padding
+            spacing: 9
+
+            RowLayout {
+                id: mainLine
+                width: parent.width
+                spacing: 10
+
+                Icon {
+                    id: icon
+                    objectName: "statusIcon"
+                    Layout.alignment: Qt.AlignVCenter
+                    name: row.statusIcon
+                    color: row.statusColor
+                    size: 14
+                }
+
+                Column {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    spacing: 3
+
+                    Text {
+                        id: title
+                        objectName: "title"
+                        width: parent.width
+                        text: row.name
+                        color: Theme.text
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        wrapMode: Text.NoWrap
+                        textFormat: Text.PlainText
+                    }
+
+                    Text {
+                        id: info
+                        objectName: "info"
+                        width: parent.width
+                        text: row.infoText
+                        color: Theme.mutedDim
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 11
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        textFormat: Text.PlainText
+                    }
+                }
+
+                // The flexible space before the trailing element: never under 8 points.
+                Item {
+                    Layout.preferredWidth: 8
+                    Layout.minimumWidth: 8
+                }
+
+                Text {
+                    id: progressLabel
+                    objectName: "progressText"
+                    visible: row.running
+                    Layout.alignment: Qt.AlignVCenter
+                    text: row.progressText
+                    color: Theme.cyan
+                    font.family: Theme.monoFamily
+                    font.pixelSize: 11
+                    textFormat: Text.PlainText
+                }
+
+                Item {
+                    id: removeButton
+                    objectName: "removeButton"
+                    visible: !row.running && row.showsRemove
+                    Layout.alignment: Qt.AlignVCenter
+                    implicitWidth: removeIcon.implicitWidth
+                    implicitHeight: removeIcon.implicitHeight
+
+                    activeFocusOnTab: visible
+                    Keys.onSpacePressed: row.removeJob()
+                    Keys.onReturnPressed: row.removeJob()
+                    Keys.onEnterPressed: row.removeJob()
+
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Убрать из списка"
+                    Accessible.description: row.name
+                    Accessible.focusable: true
+                    Accessible.onPressAction: row.removeJob()
+
+                    Icon {
+                        id: removeIcon
+                        anchors.centerIn: parent
+                        name: "xmark.circle.fill"
+                        color: Theme.mutedDim
+                        size: 14
+                    }
+
+                    FocusRing {
+                        anchors.fill: parent
+                        visible: removeButton.activeFocus
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: row.removeJob()
+                    }
+                }
+            }
+
+            // The progress bar: a faint track and the gradient fill, never narrower than 4 points.
+            Item {
+                id: progressBar
+                objectName: "progressBar"
+                visible: row.running
+                width: parent.width
+                height: 4
+
+                RoundedShape {
+                    anchors.fill: parent
+                    capsule: true
+                    color: Qt.rgba(1, 1, 1, 0.07)
+                }
+
+                RoundedShape {
+                    id: fill
+                    objectName: "progressFill"
+                    width: RowFormat.fillWidth(progressBar.width, row.progress)
+                    height: parent.height
+                    capsule: true
+                    gradient: Theme.grad
+                }
+            }
+
+            Text {
+                id: message
+                objectName: "message"
+                visible: row.failed
+                width: parent.width
+                text: row.failureMessage
+                color: Theme.red
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+    }
+}

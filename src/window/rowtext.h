@@ -1,0 +1,50 @@
+#pragma once
+
+#include "job.h"
+#include "mediainfo.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The texts the job rows and the file list show, built from the model's values.
+namespace RowText {
+
+// "1920×1080  ·  4:05  ·  H264  ·  → 12.3 MB": the facts known about the source, and the output
+// size once the job is done. Empty when nothing is known yet.
+QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize, const QLocale &locale = QLocale());
+
+// "37%  ·  2.47x": the whole percentage (truncated) and the speed as ffmpeg reported it.
+QString progressText(double progress, const QString &speed);
+
+// "3 файлов": the number of jobs in the list.
+QString fileCount(qint64 count);
+
+// A short size with decimal units in the user's locale ("12.3 MB").
+QString byteSize(qint64 bytes, const QLocale &locale = QLocale());
+
+// The share of the progress bar to fill: `progress` held to 0…1, 0 when it is not a number.
+double barFraction(double progress);
+
+// The width of the progress bar's fill inside a track `trackWidth` wide: never under 4 points.
+double fillWidth(double trackWidth, double progress);
+
+} // namespace RowText
+
+// The same texts for QML: `RowFormat.infoLine(job.info, job.state, job.outputSize)`. Bindings
+// pass the job's own properties, so a change of one job re-evaluates only its row.
+class RowFormat : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize) const;
+    Q_INVOKABLE QString progressText(double progress, const QString &speed) const;
+    Q_INVOKABLE QString fileCount(qint64 count) const;
+    Q_INVOKABLE double fillWidth(double trackWidth, double progress) const;
+};

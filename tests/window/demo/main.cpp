@@ -1,0 +1,115 @@
+// The window with stand-in tools and a few jobs in every state, for looking at it:
+//   tarnel_window_demo rows [--hover-first]   every row state (waiting, running, done, failed, …)
+//   tarnel_window_demo batch                  a batch converting, one job after another
+//   tarnel_window_demo empty                  the empty window
+#include "conversionqueue.h"
+#include "fixture.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
+Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
+
+namespace {
+
+Job *jobAt(ConversionQueue *queue, int row)
+{
+    return queue->jobList().at(row).get();
+}
+
+void showRows(Fixture &fixture, ConversionQueue *queue)
+{
+    const QList<QUrl> urls = {
+        fixture.makeFile(QStringLiteral("rows/Ночные огни города — режиссёрская версия.mkv")),
+        fixture.makeFile(QStringLiteral("rows/Интервью.mp4")),
+        fixture.makeFile(QStringLiteral("rows/Дорога на юг.avi")),
+        fixture.makeFile(QStringLiteral("rows/Лекция 3.mov")),
+        fixture.makeFile(QStringLiteral("rows/Песня.mp3")),
+        fixture.makeFile(QStringLiteral("rows/Новый файл.mkv")),
+        fixture.makeFile(QStringLiteral("rows/Сломанный файл.mkv")),
+        fixture.makeFile(QStringLiteral("rows/Остановленный.mp4")),
+        fixture.makeFile(QStringLiteral(
+            "rows/Очень длинное название записи телевизионного сериала с подробностями — сезон 01 серия 07 (1080p).mkv")),
+    };
+    fixture.sidecar(urls[4], QStringLiteral(".json"),
+                    R"({"streams":[{"index":0,"codec_type":"audio","codec_name":"mp3","channels":2}],"format":{"duration":"205.4"}})");
+    fixture.sidecar(urls[3], QStringLiteral(".json"),
+                    R"({"streams":[{"index":0,"codec_type":"video","codec_name":"hevc","width":3840,"height":2160}],"format":{"duration":"5400"}})");
+    fixture.sidecar(urls[5], QStringLiteral(".hold")); // its probe has not answered yet
+    queue->add(urls);
+
+    // Once the probes have answered, put the jobs into their states.
+    QTimer::singleShot(1500, queue, [queue] {
+        auto set = [queue](int row, Job::State state, const QString &message = {}) {
+            jobAt(queue, row)->setState(state, message);
+        };
+        set(0, Job::State::Running);
+        jobAt(queue, 0)->setOutputSize(48'200'000);
+        set(0, Job::State::Done);
+        set(1, Job::State::Running);
+        set(1, Job::State::Done); // no output size: nothing after the codec
+        set(2, Job::State::Running);
+        jobAt(queue, 2)->setProgress(0.379);
+        jobAt(queue, 2)->setSpeed(QStringLiteral("2.47x"));
+        set(3, Job::State::Running); // just started: 0 % and no speed yet
+        set(6, Job::State::Running);
+        set(6, Job::State::Failed,
+            QStringLiteral("Error while opening encoder for output stream #0:0 - maybe incorrect parameters such "
+                           "as bit_rate, rate, width or height. Conversion failed because the encoder could not be "
+                           "opened with the requested settings."));
+        set(7, Job::State::Cancelled);
+    });
+}
+
+void runBatch(Fixture &fixture, ConversionQueue *queue)
+{
+    const QList<QUrl> urls = {
+        fixture.makeFile(QStringLiteral("batch/Серия 1.mkv")),
+        fixture.makeFile(QStringLiteral("batch/Серия 2.mkv")),
+        fixture.makeFile(QStringLiteral("batch/Серия 3.mkv")),
+        fixture.makeFile(QStringLiteral("batch/Серия 4.mkv")),
+    };
+    fixture.sidecar(urls[1], QStringLiteral(".slow"));
+    fixture.sidecar(urls[2], QStringLiteral(".slow"));
+    queue->add(urls);
+    QTimer::singleShot(800, queue, [queue] { queue->start(); });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString mode = args.size() > 1 ? args.at(1) : QStringLiteral("rows");
+
+    Fixture fixture;
+    fixture.installTools();
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    auto *content = window->findChild<QObject *>(QStringLiteral("contentView"));
+    auto *queue = content->property("queue").value<ConversionQueue *>();
+
+    if (mode == QLatin1String("rows"))
+        showRows(fixture, queue);
+    else if (mode == QLatin1String("batch"))
+        runBatch(fixture, queue);
+
+    if (args.contains(QLatin1String("--hover-first"))) {
+        QTimer::singleShot(2000, window, [window] {
+            QCursor::setPos(window->mapToGlobal(QPoint(300, 110)));
+        });
+    }
+    return app.exec();
+}

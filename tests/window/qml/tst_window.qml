@@ -1,0 +1,283 @@
+import QtQuick
+import QtTest
+import Tarnel.App
+import Tarnel.Engine
+import Tarnel.Style
+import Tarnel.Testing
+
+// The window content over a real queue with stand-in tools: layout, the drop target, the drop
+// zone and list, the footer.
+Item {
+    id: root
+    width: 1000
+    height: 680
+
+    TestCase {
+        id: testCase
+        name: "ContentView"
+        width: 1000
+        height: 680
+        when: windowShown
+
+        Component {
+            id: viewComponent
+            ContentView {
+                width: root.width
+                height: root.height
+            }
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy {}
+        }
+
+        function compareColor(actual, expected) {
+            compare(String(actual), String(expected))
+        }
+
+        property int folderNumber: 0
+
+        function makeView() {
+            const view = createTemporaryObject(viewComponent, root)
+            verify(view)
+            tryCompare(view.queue, "ffmpegAvailable", true)
+            return view
+        }
+
+        // A folder with three media files (one in a subfolder), a hidden one and a text file.
+        function makeFolder() {
+            const base = "drop/" + (++folderNumber)
+            Fixture.makeFile(base + "/Movie/Ep 10.mkv")
+            Fixture.makeFile(base + "/Movie/Ep 2.mp4")
+            Fixture.makeFile(base + "/Movie/Extras/Ep 1.avi")
+            Fixture.makeFile(base + "/Movie/.hidden/Secret.mkv")
+            Fixture.makeFile(base + "/Movie/notes.txt")
+            return Fixture.folder(base + "/Movie")
+        }
+
+        function names(queue) {
+            const result = []
+            for (let i = 0; i < queue.count; ++i)
+                result.push(queue.jobs.at(i).name)
+            return result
+        }
+
+        function test_layout() {
+            const view = makeView()
+            verify(view.fileList.visible)
+            verify(view.settings.visible)
+            verify(!view.missingFFmpeg.visible)
+            compare(view.settings.width, 330)
+            compare(view.fileList.width, 1000 - 330 - 1)
+            compare(view.settings.x + view.settings.width, view.width)
+            compare(view.header.width, view.width)
+            compare(view.fileList.y, 0)
+            compare(view.fileList.mapToItem(view, 0, 0).y, view.header.height)
+
+            // At the minimum window width the list still has more than its 420 points.
+            view.width = 900
+            compare(view.settings.width, 330)
+            compare(view.fileList.width, 900 - 331)
+            verify(view.fileList.width >= 420)
+        }
+
+        function test_emptyListShowsTheDropZone() {
+            const view = makeView()
+            const list = view.fileList
+            verify(list.dropZone.visible)
+            verify(!list.listView.visible)
+            compare(list.counter.text, "0 файлов")
+            compareColor(list.counter.color, Theme.mutedDim)
+            compare(list.counter.font.pixelSize, 12)
+            verify(list.addButton.visible)
+            compare(list.addButton.title, "Добавить файлы")
+            verify(!list.clearButton.visible)
+            compareColor(list.dropZone.outline.color, Theme.lineStrong)
+            compare(list.dropZone.outline.dash, 7)
+            compare(list.dropZone.outline.gap, 6)
+            compare(list.dropZone.outline.lineWidth, 1.5)
+            compareColor(list.dropZone.tint.color, Qt.rgba(0, 0, 0, 0))
+            // At the minimum window size the box already has its full size, centred in the column.
+            view.width = 900
+            view.height = 620
+            compare(list.dropZone.box.width, 460)
+            compare(list.dropZone.box.height, 300)
+            const centre = list.dropZone.box.mapToItem(list.dropZone, 230, 150)
+            fuzzyCompare(centre.x, list.dropZone.width / 2, 0.5)
+            fuzzyCompare(centre.y, list.dropZone.height / 2, 0.5)
+        }
+
+        function test_fileDragHighlightsTheDropZone() {
+            const view = makeView()
+            const zone = view.fileList.dropZone
+            const url = Fixture.makeFile("drag/1/Film.mkv")
+            verify(Fixture.dragEnter(view, 300, 300, [url]))
+            verify(view.dropTargeted)
+            compareColor(zone.outline.color, Theme.cyan)
+            compareColor(zone.tint.color, Theme.alpha(Theme.cyan, 0.06))
+            verify(Fixture.dragMove(view, 320, 320, [url]))
+            verify(view.dropTargeted)
+            Fixture.dragLeave(view)
+            verify(!view.dropTargeted)
+            compareColor(zone.outline.color, Theme.lineStrong)
+            compare(view.queue.count, 0)
+        }
+
+        function test_dragsWithoutFilesAreIgnored_data() {
+            return [
+                { tag: "plain text", urls: [], text: "some words" },
+                { tag: "web link", urls: ["https://example.org/film.mkv"], text: "" }
+            ]
+        }
+
+        function test_dragsWithoutFilesAreIgnored(data) {
+            const view = makeView()
+            verify(!Fixture.dragEnter(view, 300, 300, data.urls, data.text))
+            verify(!view.dropTargeted)
+            compareColor(view.fileList.dropZone.outline.color, Theme.lineStrong)
+            verify(!Fixture.drop(view, 300, 300, data.urls, data.text))
+            wait(50)
+            compare(view.queue.count, 0)
+            verify(!view.dropTargeted)
+        }
+
+        function test_droppingAFolderAddsItsMediaSortedOnce() {
+            const view = makeView()
+            const folder = makeFolder()
+            verify(Fixture.dragEnter(view, 500, 300, [folder]))
+            verify(Fixture.drop(view, 500, 300, [folder]))
+            verify(!view.dropTargeted)
+            tryCompare(view.queue, "count", 3)
+            compare(names(view.queue), ["Ep 2.mp4", "Ep 10.mkv", "Ep 1.avi"])
+
+            // The drop zone gives way to the list with one row per job, in the queue's order.
+            const list = view.fileList
+            verify(!list.dropZone.visible)
+            verify(list.listView.visible)
+            compare(list.counter.text, "3 файлов")
+            verify(list.clearButton.visible)
+            tryCompare(list.listView, "count", 3)
+            for (let i = 0; i < 3; ++i)
+                compare(list.listView.itemAtIndex(i).job, view.queue.jobs.at(i))
+
+            // The same folder again adds nothing.
+            verify(Fixture.dragEnter(view, 500, 300, [folder]))
+            verify(Fixture.drop(view, 500, 300, [folder]))
+            wait(50)
+            compare(view.queue.count, 3)
+        }
+
+        function test_eachDroppedItemIsAddedOnItsOwn() {
+            const view = makeView()
+            // Items stay in drop order: no sorting across them.
+            const b = Fixture.makeFile("multi/1/b.mkv")
+            const a = Fixture.makeFile("multi/1/a.mkv")
+            const text = Fixture.makeFile("multi/1/readme.txt")
+            const items = [b, text, a, b, "https://example.org/c.mkv"]
+            verify(Fixture.dragEnter(view, 500, 300, items))
+            verify(Fixture.drop(view, 500, 300, items))
+            tryCompare(view.queue, "count", 2)
+            wait(50)
+            compare(names(view.queue), ["b.mkv", "a.mkv"])
+        }
+
+        function test_clearFinished() {
+            const view = makeView()
+            const urls = [Fixture.makeFile("clear/1/done.mkv"), Fixture.makeFile("clear/1/waiting.mkv"),
+                          Fixture.makeFile("clear/1/failed.mkv")]
+            view.queue.add(urls)
+            Fixture.setState(view.queue.jobs.at(0), Job.Done)
+            Fixture.setState(view.queue.jobs.at(2), Job.Failed, "код 1")
+            const list = view.fileList
+            compare(list.counter.text, "3 файлов")
+            mouseClick(list.clearButton)
+            compare(names(view.queue), ["waiting.mkv"])
+            compare(list.counter.text, "1 файлов")
+            mouseClick(list.clearButton)
+            compare(view.queue.count, 1)
+
+            Fixture.setState(view.queue.jobs.at(0), Job.Cancelled)
+            mouseClick(list.clearButton)
+            compare(view.queue.count, 0)
+            verify(list.dropZone.visible)
+            verify(!list.listView.visible)
+            verify(!list.clearButton.visible)
+            compare(list.counter.text, "0 файлов")
+        }
+
+        function test_pickButtonsAskForThePanel() {
+            const view = makeView()
+            const spy = createTemporaryObject(spyComponent, testCase, { target: view.fileList, signalName: "pickFilesRequested" })
+            mouseClick(view.fileList.dropZone.pickButton)
+            compare(spy.count, 1)
+            mouseClick(view.fileList.addButton)
+            compare(spy.count, 2)
+            view.fileList.addButton.Accessible.pressAction()
+            compare(spy.count, 3)
+        }
+
+        function test_listNeverScrollsByItself() {
+            const view = makeView()
+            const urls = []
+            for (let i = 0; i < 30; ++i)
+                urls.push(Fixture.makeFile("scroll/1/Clip " + (i + 1) + ".mkv"))
+            view.queue.add(urls)
+            const list = view.fileList.listView
+            tryCompare(list, "count", 30)
+            const top = list.contentY
+            view.queue.add([Fixture.makeFile("scroll/1/Later.mkv")])
+            tryCompare(list, "count", 31)
+            compare(list.contentY, top)
+
+            list.contentY = top + 300
+            const scrolled = list.contentY
+            Fixture.setState(view.queue.jobs.at(29), Job.Running)
+            view.queue.add([Fixture.makeFile("scroll/1/Even later.mkv")])
+            tryCompare(list, "count", 32)
+            wait(50)
+            compare(list.contentY, scrolled)
+        }
+
+        function test_rowsKeepTheirIdentityWhenOthersGo() {
+            const view = makeView()
+            view.queue.add([Fixture.makeFile("identity/2/a.mkv"), Fixture.makeFile("identity/2/b.mkv"),
+                            Fixture.makeFile("identity/2/c.mkv")])
+            const list = view.fileList.listView
+            tryCompare(list, "count", 3)
+            const rowC = list.itemAtIndex(2)
+            Fixture.setState(view.queue.jobs.at(0), Job.Done)
+            view.queue.clearFinished()
+            tryCompare(list, "count", 2)
+            compare(list.itemAtIndex(1), rowC)
+        }
+
+        function test_noticeWithoutFfmpegAndDropsStillAdd() {
+            Fixture.setToolsPresent(false)
+            try {
+                const view = createTemporaryObject(viewComponent, root)
+                tryCompare(view.queue, "ffmpegAvailable", false, 5000)
+                verify(view.missingFFmpeg.visible)
+                verify(!view.fileList.visible)
+                verify(!view.settings.visible)
+                compare(view.missingFFmpeg.mapToItem(view, 0, 0).y, view.header.height)
+                compare(view.missingFFmpeg.height, view.height - view.header.height)
+
+                const url = Fixture.makeFile("notice/1/Film.mkv")
+                verify(Fixture.dragEnter(view, 500, 400, [url]))
+                verify(view.dropTargeted)
+                verify(Fixture.drop(view, 500, 400, [url]))
+                tryCompare(view.queue, "count", 1)
+
+                Fixture.setToolsPresent(true)
+                view.queue.recheckFfmpeg()
+                tryCompare(view.queue, "ffmpegAvailable", true, 5000)
+                verify(view.fileList.visible)
+                verify(!view.missingFFmpeg.visible)
+                tryCompare(view.fileList.listView, "count", 1)
+            } finally {
+                Fixture.setToolsPresent(true)
+            }
+        }
+    }
+}

@@ -1,0 +1,155 @@
+#include "rowtext.h"
+
+#include <QTest>
+
+#include <limits>
+
+// The texts of a job row and of the list footer.
+class TestRowText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void infoLine_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<Job::State>("state");
+        QTest::addColumn<qint64>("outputSize");
+        QTest::addColumn<QString>("expected");
+
+        const QString dot = QStringLiteral("  \u00B7  ");
+        QTest::newRow("not probed yet") << qint64(0) << qint64(0) << 0.0 << QString() << Job::State::Waiting
+                                        << qint64(0) << QString();
+        QTest::newRow("video, waiting") << qint64(1920) << qint64(1080) << 245.0 << "h264" << Job::State::Waiting
+                                        << qint64(0) << "1920×1080" + dot + "4:05" + dot + "H264";
+        QTest::newRow("size ignored until done")
+            << qint64(1920) << qint64(1080) << 245.0 << "h264" << Job::State::Running << qint64(5000000)
+            << "1920×1080" + dot + "4:05" + dot + "H264";
+        QTest::newRow("done with size, last") << qint64(720) << qint64(480) << 3725.0 << "mpeg4"
+                                              << Job::State::Done << qint64(12345678)
+                                              << "720×480" + dot + "1:02:05" + dot + "MPEG4" + dot + "→ 12.3 MB";
+        QTest::newRow("done with 0 bytes: no arrow") << qint64(720) << qint64(480) << 10.0 << "h264"
+                                                     << Job::State::Done << qint64(0)
+                                                     << "720×480" + dot + "0:10" + dot + "H264";
+        QTest::newRow("audio only") << qint64(0) << qint64(0) << 205.0 << QString() << Job::State::Waiting
+                                    << qint64(0) << QStringLiteral("3:25");
+        QTest::newRow("audio only, done") << qint64(0) << qint64(0) << 205.0 << QString() << Job::State::Done
+                                          << qint64(3280000) << "3:25" + dot + "→ 3.3 MB";
+        QTest::newRow("size alone") << qint64(0) << qint64(0) << 0.0 << QString() << Job::State::Done
+                                    << qint64(999) << QStringLiteral("→ 999 bytes");
+        QTest::newRow("codec alone, mixed case") << qint64(0) << qint64(0) << 0.0 << "hevc_Main"
+                                                 << Job::State::Failed << qint64(100) << QStringLiteral("HEVC_MAIN");
+        QTest::newRow("failed keeps no size") << qint64(640) << qint64(360) << 0.4 << "vp9" << Job::State::Failed
+                                              << qint64(100) << "640×360" + dot + "0:00" + dot + "VP9";
+    }
+
+    void infoLine()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(double, duration);
+        QFETCH(QString, codec);
+        QFETCH(Job::State, state);
+        QFETCH(qint64, outputSize);
+        QFETCH(QString, expected);
+
+        MediaInfo info;
+        info.width = width;
+        info.height = height;
+        info.duration = duration;
+        info.videoCodec = codec;
+        QCOMPARE(RowText::infoLine(info, state, outputSize, QLocale(QLocale::English, QLocale::UnitedStates)),
+                 expected);
+    }
+
+    void byteSizeFollowsTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en, decimal units") << "en_US" << qint64(1500000) << QStringLiteral("1.5 MB");
+        QTest::newRow("en, kilobytes are 1000") << "en_US" << qint64(1000) << QStringLiteral("1.0 kB");
+        QTest::newRow("ru, comma") << "ru_RU" << qint64(1500000) << QStringLiteral("1,5 МБ");
+        QTest::newRow("gigabytes") << "en_US" << qint64(2340000000) << QStringLiteral("2.3 GB");
+    }
+
+    void byteSizeFollowsTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(RowText::byteSize(bytes, QLocale(locale)), expected);
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("truncated, not rounded") << 0.379 << "2.47x" << QStringLiteral("37%  \u00B7  2.47x");
+        QTest::newRow("just under a whole") << 0.999 << "1x" << QStringLiteral("99%  \u00B7  1x");
+        QTest::newRow("no speed yet") << 0.0 << QString() << QStringLiteral("0%  \u00B7  ");
+        QTest::newRow("complete") << 1.0 << "30.1x" << QStringLiteral("100%  \u00B7  30.1x");
+        QTest::newRow("speed shown as stored") << 0.5 << " N/A" << QStringLiteral("50%  \u00B7   N/A");
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "1x"
+                                      << QStringLiteral("0%  \u00B7  1x");
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "1x"
+                                  << QStringLiteral("0%  \u00B7  1x");
+    }
+
+    void progressText()
+    {
+        QFETCH(double, progress);
+        QFETCH(QString, speed);
+        QFETCH(QString, expected);
+        QCOMPARE(RowText::progressText(progress, speed), expected);
+    }
+
+    void fillWidth_data()
+    {
+        QTest::addColumn<double>("track");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<double>("expected");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("stub at 0") << 500.0 << 0.0 << 4.0;
+        QTest::newRow("stub below 4") << 500.0 << 0.005 << 4.0;
+        QTest::newRow("share") << 500.0 << 0.379 << 189.5;
+        QTest::newRow("full") << 500.0 << 1.0 << 500.0;
+        QTest::newRow("held to the track") << 500.0 << 1.7 << 500.0;
+        QTest::newRow("not a number") << 500.0 << nan << 4.0;
+        QTest::newRow("no track yet") << 0.0 << 0.5 << 4.0;
+        QTest::newRow("track not a number") << nan << 0.5 << 4.0;
+    }
+
+    void fillWidth()
+    {
+        QFETCH(double, track);
+        QFETCH(double, progress);
+        QFETCH(double, expected);
+        QCOMPARE(RowText::fillWidth(track, progress), expected);
+    }
+
+    void fileCount_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        // One word for every number: no plural forms.
+        QTest::newRow("0") << qint64(0) << QStringLiteral("0 файлов");
+        QTest::newRow("1") << qint64(1) << QStringLiteral("1 файлов");
+        QTest::newRow("21") << qint64(21) << QStringLiteral("21 файлов");
+        QTest::newRow("no group separator") << qint64(1000) << QStringLiteral("1000 файлов");
+    }
+
+    void fileCount()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        QCOMPARE(RowText::fileCount(count), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowText)
+#include "tst_rowtext.moc"
