@@ -59,7 +59,8 @@ Item {
                     color: Theme.text
                     font.family: Theme.roundedFamily
                     font.pixelSize: 26
-                    font.weight: Font.ExtraBold
+                    // Heavy; the rounded face is heaviest in its bold cut.
+                    font.weight: Font.Bold
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.Heading
                     Accessible.name: text

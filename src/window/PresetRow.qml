@@ -97,7 +97,7 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
             Text {
@@ -108,7 +108,7 @@ Item {
                 color: Theme.muted
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
         }

@@ -23,6 +23,32 @@ Item {
     implicitWidth: 330
     implicitHeight: column.implicitHeight + 2 * 20
 
+    // Keeps the control that has the keyboard focus in view, so that moving through the panel
+    // with the keyboard (or an assistive tool) scrolls to what is focused.
+    function showFocused() {
+        const item = Window.activeFocusItem;
+        let inside = item;
+        while (inside && inside !== column)
+            inside = inside.parent;
+        if (!inside)
+            return;
+        const margin = 20;
+        const top = item.mapToItem(flick.contentItem, 0, 0).y - margin;
+        const bottom = top + item.height + 2 * margin;
+        const maxY = Math.max(0, flick.contentHeight - flick.height);
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top);
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(maxY, bottom - flick.height);
+    }
+
+    Connections {
+        target: settings.Window.window
+        function onActiveFocusItemChanged() {
+            settings.showFocused();
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(1, 1, 1, 0.015)
@@ -38,7 +64,7 @@ Item {
         clip: true
 
         Basic.ScrollBar.vertical: Basic.ScrollBar {
-            policy: Basic.ScrollBar.AlwaysOn
+            policy: Basic.ScrollBar.AsNeeded
         }
 
         ColumnLayout {

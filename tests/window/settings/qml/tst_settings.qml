@@ -7,7 +7,7 @@ import Tarnel.Style
 Item {
     id: root
     width: 400
-    height: 1100
+    height: 1300
 
     Component {
         id: fixtureComponent
@@ -199,6 +199,21 @@ Item {
 
             f.queue.trackChoice = 0;
             verify(segments[0].checked);
+        }
+
+        function test_focusScrollsIntoView() {
+            const f = make();
+            f.panel.height = 400;
+            const flick = item(f, "scroll");
+            const choose = item(f, "chooseFolder");
+            compare(flick.contentY, 0);
+            choose.forceActiveFocus();
+            const y = choose.mapToItem(f.panel, 0, 0).y;
+            verify(y >= 0 && y + choose.height <= f.panel.height, "focused button in view");
+            const first = item(f, "preset_columbus");
+            first.forceActiveFocus();
+            const firstY = first.mapToItem(f.panel, 0, 0).y;
+            verify(firstY >= 0 && firstY + first.height <= f.panel.height, "first row back in view");
         }
 
         function test_elementsInOrder() {
