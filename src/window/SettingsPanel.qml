@@ -42,10 +42,18 @@ Item {
             flick.contentY = Math.min(maxY, bottom - flick.height);
     }
 
+    // After the layout has settled: a control that gains the focus as it appears is placed only
+    // then, and a change of the panel's height (a button swapped for another) can move it.
     Connections {
         target: settings.Window.window
         function onActiveFocusItemChanged() {
-            settings.showFocused();
+            Qt.callLater(settings.showFocused);
+        }
+    }
+    Connections {
+        target: column
+        function onImplicitHeightChanged() {
+            Qt.callLater(settings.showFocused);
         }
     }
 

@@ -208,10 +208,12 @@ Item {
             const choose = item(f, "chooseFolder");
             compare(flick.contentY, 0);
             choose.forceActiveFocus();
+            tryVerify(() => flick.contentY > 0);
             const y = choose.mapToItem(f.panel, 0, 0).y;
             verify(y >= 0 && y + choose.height <= f.panel.height, "focused button in view");
             const first = item(f, "preset_columbus");
             first.forceActiveFocus();
+            tryVerify(() => first.mapToItem(f.panel, 0, 0).y >= 0);
             const firstY = first.mapToItem(f.panel, 0, 0).y;
             verify(firstY >= 0 && firstY + first.height <= f.panel.height, "first row back in view");
         }
