@@ -123,6 +123,7 @@ Item {
                 padding: 0
                 palette.dark: Theme.muted
                 running: activity.visible
+                Accessible.role: Accessible.Animation
                 Accessible.name: "Идёт конвертация"
             }
             Text {

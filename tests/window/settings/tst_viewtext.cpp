@@ -31,6 +31,7 @@ private slots:
     void revealFallsBackToTheFolder_data();
     void revealFallsBackToTheFolder();
     void revealIgnoresNonLocalUrls();
+    void revealOfAJobWithoutOutputDoesNothing();
 };
 
 void TestViewText::counter_data()
@@ -178,6 +179,31 @@ void TestViewText::revealIgnoresNonLocalUrls()
     QVERIFY(opened.urls.isEmpty());
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    manager.withdraw();
+}
+
+void TestViewText::revealOfAJobWithoutOutputDoesNothing()
+{
+    FakeFileManager manager;
+    QVERIFY(manager.publish());
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+
+    Job job(QByteArray("/tmp/Film.mkv"));
+    job.setState(State::Done);
+    ViewTextSingleton view;
+    view.reveal(&job);
+    view.reveal(nullptr);
+    QTest::qWait(200);
+    QVERIFY(manager.calls.isEmpty());
+    QVERIFY(opened.urls.isEmpty());
+
+    // The same job once it has an output is shown.
+    job.setOutputURL(QUrl::fromLocalFile(QStringLiteral("/tmp/Tarnel Converted/Film.mp4")));
+    view.reveal(&job);
+    QTRY_COMPARE(manager.calls.size(), 1);
+
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     manager.withdraw();
 }

@@ -8,6 +8,13 @@ Item {
     height: 600
 
     Component {
+        id: viewComponent
+        ContentView {
+            anchors.fill: parent
+        }
+    }
+
+    Component {
         id: noticeComponent
         MissingFFmpeg {
             anchors.fill: parent
@@ -54,6 +61,35 @@ Item {
             Fixture.clipboardText = "x";
             button.Accessible.pressAction();
             compare(Fixture.clipboardText, "brew install ffmpeg");
+        }
+
+        // The window looks for ffmpeg again at every change of its queue: the notice comes and goes
+        // with the next change after the tool disappears or appears.
+        function test_noticeFollowsTheToolAtEveryChange() {
+            Fixture.setFfmpegFound(true);
+            const view = createTemporaryObject(viewComponent, root);
+            tryCompare(view.queue, "ffmpegAvailable", true, 5000);
+            verify(!view.missingFFmpeg.visible);
+            verify(view.settings.visible);
+
+            Fixture.setFfmpegFound(false);
+            view.queue.trackChoice = 1;
+            tryCompare(view.missingFFmpeg, "visible", true, 5000);
+            verify(!view.settings.visible);
+            verify(!view.fileList.visible);
+            verify(view.header.visible);
+
+            // Jobs added meanwhile are kept and listed once the working area is back.
+            view.queue.add(Fixture.makeSources(["film.mkv"]));
+            compare(view.queue.count, 1);
+            Fixture.setFfmpegFound(true);
+            view.queue.outputDirectory = "file:///tmp";
+            tryCompare(view.missingFFmpeg, "visible", false, 5000);
+            verify(view.settings.visible);
+            verify(view.fileList.visible);
+            compare(view.queue.count, 1);
+            // Let the last background search answer before the view goes.
+            wait(100);
         }
 
         function test_commandIsSelectableNotEditable() {
