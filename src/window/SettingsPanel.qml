@@ -149,6 +149,8 @@ Item {
                         required property string modelData
                         required property int index
                         objectName: "track_" + index
+                        position: index
+                        count: ViewText.trackChoices.length
                         width: trackPicker.width / 3
                         title: modelData
                         checked: settings.queue.trackChoice === index
@@ -298,6 +300,8 @@ Item {
 
         property string title
         property bool checked: false
+        property int position: 0
+        property int count: 1
         signal activated()
 
         function activate() {
@@ -310,8 +314,15 @@ Item {
         Keys.onSpacePressed: activate()
         Keys.onReturnPressed: activate()
         Keys.onEnterPressed: activate()
-        Keys.onLeftPressed: nextItemInFocusChain(false).forceActiveFocus()
-        Keys.onRightPressed: nextItemInFocusChain(true).forceActiveFocus()
+        // The arrow keys move between the segments and stop at the ends.
+        Keys.onLeftPressed: {
+            if (position > 0)
+                nextItemInFocusChain(false).forceActiveFocus();
+        }
+        Keys.onRightPressed: {
+            if (position < count - 1)
+                nextItemInFocusChain(true).forceActiveFocus();
+        }
 
         Accessible.role: Accessible.PageTab
         Accessible.name: title

@@ -194,8 +194,14 @@ Item {
             segments[1].forceActiveFocus();
             keyClick(Qt.Key_Right);
             verify(segments[2].activeFocus);
+            keyClick(Qt.Key_Right);
+            verify(segments[2].activeFocus);
             keyClick(Qt.Key_Space);
             compare(f.queue.trackChoice, 2);
+            keyClick(Qt.Key_Left);
+            keyClick(Qt.Key_Left);
+            keyClick(Qt.Key_Left);
+            verify(segments[0].activeFocus);
 
             f.queue.trackChoice = 0;
             verify(segments[0].checked);
