@@ -1,5 +1,7 @@
 #include "conversionqueue.h"
 
+#include "errortail.h"
+
 #include "files.h"
 #include "nativeurl.h"
 #include "naturalorder.h"
@@ -29,12 +31,11 @@ fs::path fsPath(const QByteArray &native)
     return fs::path(native.toStdString());
 }
 
-// Runs `work` on the main thread later, if `queue` still exists then. Safe to call from any thread:
-// the application object outlives every queue.
+// Runs `work` on the main thread later, if the queue still exists then. Safe to call from any
+// thread: the guard is made on the main thread, and the application object outlives every queue.
 template<typename F>
-void onQueue(ConversionQueue *queue, F &&work)
+void onQueue(const QPointer<ConversionQueue> &guard, F &&work)
 {
-    QPointer<ConversionQueue> guard(queue);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [guard, work = std::forward<F>(work)]() mutable {
@@ -91,7 +92,7 @@ struct ConversionQueue::Run
     QByteArray destination; // native path of the output
     QByteArray temporary;   // native path of the file ffmpeg writes
     double duration = 0;
-    QStringList tail;       // ffmpeg's newest error lines, oldest first
+    ErrorTail tail;
 
     ~Run()
     {
@@ -361,9 +362,9 @@ void ConversionQueue::recheckFfmpeg()
     }
     m_ffmpegCheckRunning = true;
     m_ffmpegCheckAgain = false;
-    Scheduling::inBackground([this] {
+    Scheduling::inBackground([guard = QPointer(this)] {
         const bool available = Tools::ffmpeg().has_value();
-        onQueue(this, [available](ConversionQueue *queue) {
+        onQueue(guard, [available](ConversionQueue *queue) {
             queue->m_ffmpegCheckRunning = false;
             queue->setFfmpegAvailable(available);
             if (queue->m_ffmpegCheckAgain)
@@ -510,12 +511,12 @@ void ConversionQueue::beginJob(const std::shared_ptr<Job> &job)
     const bool needsProbe = job->info().duration == 0;
     const QByteArray source = job->nativePath();
     const quint64 generation = m_batchGeneration;
-    Scheduling::inBackground([this, needsProbe, source, generation] {
+    Scheduling::inBackground([guard = QPointer(this), needsProbe, source, generation] {
         const std::optional<QString> ffmpeg = Tools::ffmpeg();
         std::optional<MediaInfo> info;
         if (ffmpeg && needsProbe)
             info = MediaInfo::probe(source);
-        onQueue(this, [ffmpeg, info, generation](ConversionQueue *queue) {
+        onQueue(guard, [ffmpeg, info, generation](ConversionQueue *queue) {
             if (generation != queue->m_batchGeneration || !queue->m_run)
                 return;
             const std::shared_ptr<Job> job = queue->m_run->job;
@@ -619,9 +620,7 @@ void ConversionQueue::handleLine(const QByteArray &raw)
         }
         return;
     }
-    run.tail.append(QString::fromUtf8(line));
-    if (run.tail.size() > errorTailSize)
-        run.tail.removeFirst();
+    run.tail.add(QString::fromUtf8(line));
 }
 
 void ConversionQueue::processFinished(int exitCode, bool crashed)
@@ -666,7 +665,7 @@ void ConversionQueue::processFinished(int exitCode, bool crashed)
         removeNative(run.temporary);
         job->setState(Job::State::Cancelled);
     } else {
-        fail(run.tail.isEmpty() ? QStringLiteral("код ") + QString::number(exitCode) : run.tail.constLast());
+        fail(run.tail.isEmpty() ? QStringLiteral("код ") + QString::number(exitCode) : run.tail.newest());
     }
     finishJob();
 }

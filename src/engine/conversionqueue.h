@@ -97,8 +97,6 @@ public:
 
     // How long a stopped ffmpeg may take to exit before it is killed.
     static constexpr int stopGraceMs = 5000;
-    // How many of ffmpeg's error lines are kept; the newest is the failure message.
-    static constexpr int errorTailSize = 12;
 
 signals:
     void changed(); // any observable field of the queue changed

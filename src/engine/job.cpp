@@ -3,6 +3,7 @@
 #include "nativeurl.h"
 #include "scheduling.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QQmlEngine>
 
@@ -16,8 +17,15 @@ Job::Job(const QByteArray &nativePath)
 
 std::shared_ptr<Job> Job::create(const QByteArray &nativePath)
 {
-    // Deleted on its own thread by the event loop, whichever holder lets go last.
-    std::shared_ptr<Job> job(new Job(nativePath), [](Job *j) { j->deleteLater(); });
+    // Deleted on its own thread by the event loop, whichever holder lets go last. While the
+    // application object goes away its leftover events (which may hold the last reference) are
+    // destroyed under the event-list lock: posting would deadlock then, and nothing is shown.
+    std::shared_ptr<Job> job(new Job(nativePath), [](Job *j) {
+        if (QCoreApplication::instance() && !QCoreApplication::closingDown())
+            j->deleteLater();
+        else
+            delete j;
+    });
     Scheduling::inBackground([job] {
         const MediaInfo info = MediaInfo::probe(job->nativePath());
         Scheduling::onThreadOf(job.get(), [job, info] { job->setInfo(info); });

@@ -1,0 +1,181 @@
+#pragma once
+
+// Small fixtures shared by the engine suites: media made with the real ffmpeg, a stand-in ffmpeg
+// in a private tool folder, and waiting for a batch.
+
+#include "conversionqueue.h"
+#include "tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace EngineTesting {
+
+// Runs the real ffmpeg; true when it exited with status 0.
+inline bool ffmpeg(const QStringList &arguments)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("/usr/bin/ffmpeg"),
+            QStringList{QStringLiteral("-y"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                        QStringLiteral("error")} + arguments);
+    if (!p.waitForFinished(30000))
+        return false;
+    if (p.exitCode() != 0)
+        qWarning() << p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A small video with one stereo audio stream, `seconds` long.
+inline bool makeVideo(const QString &path, double seconds = 1, int width = 160, int height = 120)
+{
+    const QString d = QString::number(seconds);
+    return ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(d),
+                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + d,
+                   "-map", "0:v", "-map", "1:a", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast",
+                   "-c:a", "aac", "-shortest", path});
+}
+
+// A video without any audio stream.
+inline bool makeSilentVideo(const QString &path)
+{
+    return ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1", "-c:v", "libx264", "-preset",
+                   "ultrafast", path});
+}
+
+// ffprobe's JSON description (format and streams) of a file.
+inline QJsonObject probe(const QString &path)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("/usr/bin/ffprobe"), {"-v", "error", "-print_format", "json", "-show_format",
+                                                  "-show_streams", path});
+    p.waitForFinished(30000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The streams of `kind` ("video", "audio") in ffprobe's description.
+inline QList<QJsonObject> streams(const QJsonObject &description, const QString &kind)
+{
+    QList<QJsonObject> found;
+    for (const QJsonValue &s : description.value(QStringLiteral("streams")).toArray())
+        if (s.toObject().value(QStringLiteral("codec_type")).toString() == kind)
+            found.append(s.toObject());
+    return found;
+}
+
+inline double duration(const QJsonObject &description)
+{
+    return description.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.write(bytes);
+    f.close();
+    if (executable)
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+    return true;
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A private tool folder in place of the fixed ones: the real ffprobe, and an ffmpeg that is
+// whatever the test writes (or the real one). The login shell finds nothing.
+class ToolFolder
+{
+public:
+    ToolFolder()
+    {
+        QFile::link(QStringLiteral("/usr/bin/ffprobe"), path(QStringLiteral("ffprobe")));
+        Tools::setSearchPathsForTesting({m_dir.path()});
+        Tools::setShellForTesting(QStringLiteral("/bin/false"));
+    }
+    ~ToolFolder()
+    {
+        Tools::setSearchPathsForTesting({});
+        Tools::setShellForTesting({});
+    }
+    QString path(const QString &name = {}) const { return name.isEmpty() ? m_dir.path() : m_dir.filePath(name); }
+    QString ffmpegPath() const { return path(QStringLiteral("ffmpeg")); }
+
+    // The stand-in ffmpeg: a shell script with `body`. $src is the source argument and $out the
+    // output argument; each call appends the source's file name to the file "calls".
+    void setScript(const QByteArray &body)
+    {
+        const QByteArray script = "#!/bin/sh\n"
+                                  "for a; do out=\"$a\"; done\n"
+                                  "prev=; for a; do [ \"$prev\" = -i ] && src=\"$a\"; prev=\"$a\"; done\n"
+                                  "basename \"$src\" >> '" + QFile::encodeName(path(QStringLiteral("calls"))) + "'\n" + body + "\n";
+        QFile::remove(ffmpegPath());
+        writeFile(ffmpegPath(), script, true);
+    }
+    void useRealFfmpeg()
+    {
+        QFile::remove(ffmpegPath());
+        QFile::link(QStringLiteral("/usr/bin/ffmpeg"), ffmpegPath());
+    }
+    QStringList calls() const
+    {
+        const QString text = QString::fromUtf8(readFile(path(QStringLiteral("calls"))));
+        return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+inline QUrl url(const QString &path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+// Starts the batch and waits until it has ended.
+inline bool runBatch(ConversionQueue &queue, int timeoutMs = 60000)
+{
+    QSignalSpy finished(&queue, &ConversionQueue::batchFinished);
+    queue.start();
+    if (!queue.isRunning())
+        return false;
+    return finished.wait(timeoutMs) || !queue.isRunning();
+}
+
+// Waits until every job has its probe answer (a non-zero duration), up to `timeoutMs`.
+inline bool waitForProbes(const ConversionQueue &queue, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        bool all = true;
+        for (const auto &job : queue.jobList())
+            all = all && job->info().duration > 0;
+        if (all)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+// Names of the files in `folder` (hidden ones too).
+inline QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace EngineTesting

@@ -1,0 +1,386 @@
+// The queue's rules: which files become jobs and in which order, and how a batch walks, stops
+// and ends. ffmpeg is a stand-in script here (its timing is what these cases need).
+
+#include "enginetesting.h"
+#include "nativeurl.h"
+
+#include <QAbstractItemModelTester>
+#include <QQmlEngine>
+
+#include <csignal>
+#include <QtTest>
+
+using namespace EngineTesting;
+
+namespace {
+
+// Converts at once, except sources whose name holds "slow" (written partially, then it waits
+// until it is ended) and "mid" (takes a moment).
+const QByteArray standIn = "case \"$src\" in\n"
+                           "  *slow*) printf partial > \"$out\"; echo $$ > \"$(dirname \"$0\")/slow.pid\"; exec sleep 30;;\n"
+                           "  *mid*) sleep 0.4;;\n"
+                           "esac\n"
+                           "printf 'out_time_ms=500000\\nspeed=2x\\n' >&2\n"
+                           "printf converted > \"$out\"\n";
+
+} // namespace
+
+class QueueTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ToolFolder> m_tools;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QUrl source(const QString &name)
+    {
+        const QString path = m_dir->filePath(name);
+        if (!QFileInfo::exists(path))
+            writeFile(path, "not really media");
+        return url(path);
+    }
+    static QStringList states(const ConversionQueue &queue)
+    {
+        QStringList result;
+        for (const auto &job : queue.jobList())
+            result.append(job->name() + QLatin1Char(':') +
+                          QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(int(job->state()))));
+        return result;
+    }
+    static Job *jobNamed(const ConversionQueue &queue, const QString &name)
+    {
+        for (const auto &job : queue.jobList())
+            if (job->name() == name)
+                return job.get();
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        m_tools = std::make_unique<ToolFolder>();
+        m_tools->setScript(standIn);
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        m_tools.reset();
+        m_dir.reset();
+    }
+
+    void isMedia_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("media");
+        const QStringList all = {"mkv", "mp4", "avi", "mov", "m4v", "wmv", "flv", "ts", "m2ts", "mpg", "mpeg",
+                                 "webm", "3gp", "vob", "mp3", "m4a", "wav", "flac", "aac", "ogg", "wma"};
+        QCOMPARE(ConversionQueue::mediaExtensions(), all);
+        for (const QString &ext : all)
+            QTest::addRow("%s", qPrintable(ext)) << "/v/file." + ext << true;
+        QTest::newRow("upper case") << "/v/MOVIE.MKV" << true;
+        QTest::newRow("subtitle") << "/v/Film.srt" << false;
+        QTest::newRow("no extension") << "/v/mkv" << false;
+        QTest::newRow("extension only in folder") << "/v.mkv/file" << false;
+        QTest::newRow("double extension") << "/v/Film.mkv.part" << false;
+    }
+    void isMedia()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, media);
+        QCOMPARE(ConversionQueue::isMedia(url(name)), media);
+    }
+
+    void expand()
+    {
+        const QString root = m_dir->filePath("drop");
+        QVERIFY(QDir().mkpath(root + "/sub"));
+        QVERIFY(QDir().mkpath(root + "/.hiddenfolder"));
+        for (const QString &f : {"b.mkv", "A.MP4", "notes.txt", ".hidden.mkv", "sub/c.avi", ".hiddenfolder/d.mkv"})
+            QVERIFY(writeFile(root + "/" + f, "x"));
+        const QString loose = m_dir->filePath("0 subtitles.srt");
+        QVERIFY(writeFile(loose, "x"));
+        const QList<QUrl> found =
+            ConversionQueue::expand({url(root), url(m_dir->filePath("missing.mkv")), url(loose)});
+        QCOMPARE(found, (QList<QUrl>{url(loose), url(root + "/A.MP4"), url(root + "/b.mkv"), url(root + "/sub/c.avi")}));
+
+        // add keeps only the media of it
+        ConversionQueue queue;
+        queue.add(found);
+        QCOMPARE(states(queue), (QStringList{"A.MP4:Waiting", "b.mkv:Waiting", "c.avi:Waiting"}));
+    }
+
+    void expandNaturalOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << "C";
+        QTest::newRow("ru_RU") << "ru_RU";
+        QTest::newRow("en_US") << "en_US";
+    }
+    void expandNaturalOrder()
+    {
+        QFETCH(QString, locale);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(locale));
+        const QString root = m_dir->filePath("series");
+        QVERIFY(QDir().mkpath(root));
+        for (const QString &f : {"Ep 10.mkv", "Ep 2.mkv", "ep 1.mkv"})
+            QVERIFY(writeFile(root + "/" + f, "x"));
+        const QList<QUrl> found = ConversionQueue::expand({url(root)});
+        QLocale::setDefault(saved);
+        QCOMPARE(found, (QList<QUrl>{url(root + "/ep 1.mkv"), url(root + "/Ep 2.mkv"), url(root + "/Ep 10.mkv")}));
+    }
+
+    void addRules()
+    {
+        ConversionQueue queue;
+        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(queue.jobs(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(queue.jobs(), &QAbstractItemModel::modelReset);
+        const QUrl a = source("a.mkv");
+        queue.add({a, a, source("notes.txt"), source("b.MKV")});
+        QCOMPARE(states(queue), (QStringList{"a.mkv:Waiting", "a.mkv:Waiting", "b.MKV:Waiting"}));
+        QCOMPARE(inserted.size(), 1); // one change for the whole call
+        QCOMPARE(queue.count(), 3);
+        QVERIFY(queue.jobList().at(0)->id() != queue.jobList().at(1)->id());
+        // Spelled differently but the same URL once made from its bytes.
+        queue.add({a, QUrl(a.toString())});
+        QCOMPARE(queue.count(), 3);
+        QCOMPARE(inserted.size(), 1);
+
+        // A finished job's file can come back once the finished job is gone.
+        QVERIFY(runBatch(queue));
+        QCOMPARE(states(queue), (QStringList{"a.mkv:Done", "a.mkv:Done", "b.MKV:Done"}));
+        queue.add({a});
+        QCOMPARE(queue.count(), 3);
+        queue.clearFinished();
+        QCOMPARE(queue.count(), 0);
+        queue.add({a});
+        QCOMPARE(states(queue), QStringList{"a.mkv:Waiting"});
+        QCOMPARE(reset.size(), 0);
+    }
+
+    // Order of conversion, the log, the counters, and a file added during the batch.
+    void batchInOrder()
+    {
+        ConversionQueue queue;
+        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.add({source("c mid.mkv"), source("a.mkv"), source("b.mkv")});
+        QSignalSpy running(&queue, &ConversionQueue::isRunningChanged);
+        queue.start();
+        QVERIFY(queue.isRunning());
+        QCOMPARE(queue.log(), QStringList());
+        QTRY_COMPARE(jobNamed(queue, "c mid.mkv")->state(), Job::State::Running);
+        queue.add({source("d.mkv")});
+        queue.start(); // ignored while running
+        QTRY_VERIFY(!queue.isRunning());
+        QCOMPARE(running.size(), 2);
+        QCOMPARE(m_tools->calls(), (QStringList{"c mid.mkv", "a.mkv", "b.mkv"}));
+        QCOMPARE(states(queue), (QStringList{"c mid.mkv:Done", "a.mkv:Done", "b.mkv:Done", "d.mkv:Waiting"}));
+        QCOMPARE(queue.log(), (QStringList{"✓ c mid.mkv → c mid.mp4", "✓ a.mkv → a.mp4", "✓ b.mkv → b.mp4"}));
+        QCOMPARE(queue.doneCount(), 3);
+        QCOMPARE(queue.lastDoneJob(), jobNamed(queue, "b.mkv"));
+        const Job *b = jobNamed(queue, "b.mkv");
+        QCOMPARE(b->speed(), QStringLiteral("2x"));
+        QCOMPARE(b->progress(), 1.0);
+        QCOMPARE(b->outputSize(), qint64(9));
+        QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/b.mp4")), QByteArray("converted"));
+
+        // The next start converts only the new one and empties the log first.
+        QVERIFY(runBatch(queue));
+        QCOMPARE(queue.log(), QStringList{"✓ d.mkv → d.mp4"});
+        QCOMPARE(queue.doneCount(), 4);
+        QCOMPARE(queue.lastDoneJob(), jobNamed(queue, "d.mkv"));
+    }
+
+    void stopBeforeFirstJob()
+    {
+        ConversionQueue queue;
+        queue.add({source("a.mkv"), source("b.mkv")});
+        queue.start();
+        queue.stop();
+        QTRY_VERIFY(!queue.isRunning());
+        QCOMPARE(states(queue), (QStringList{"a.mkv:Cancelled", "b.mkv:Cancelled"}));
+        QCOMPARE(m_tools->calls(), QStringList());
+        QCOMPARE(queue.log(), QStringList());
+    }
+
+    // Stop during the second of three; a file added meanwhile is cancelled with the others; the
+    // stopped job's partial output is removed and nothing else is in the folder.
+    void stopDuringSecond()
+    {
+        ConversionQueue queue;
+        queue.add({source("a.mkv"), source("b slow.mkv"), source("c.mkv")});
+        queue.start();
+        Job *slow = jobNamed(queue, "b slow.mkv");
+        QTRY_COMPARE(slow->state(), Job::State::Running);
+        QTRY_COMPARE(m_tools->calls().size(), 2);
+        queue.add({source("d.mkv")});
+        queue.stop();
+        QTRY_VERIFY(!queue.isRunning());
+        QCOMPARE(states(queue),
+                 (QStringList{"a.mkv:Done", "b slow.mkv:Cancelled", "c.mkv:Cancelled", "d.mkv:Cancelled"}));
+        QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
+        QCOMPARE(slow->outputURL(), url(m_dir->filePath("Tarnel Converted/b slow.mp4")));
+        QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList{"a.mp4"});
+        QCOMPARE(m_tools->calls(), (QStringList{"a.mkv", "b slow.mkv"}));
+    }
+
+    // A cancelled job leaves what stood at its destination alone.
+    void stopKeepsExistingDestination()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir("Tarnel Converted"));
+        const QString existing = m_dir->filePath("Tarnel Converted/slow.mp4");
+        QVERIFY(writeFile(existing, "earlier"));
+        ConversionQueue queue;
+        queue.add({source("slow.mkv")});
+        queue.start();
+        QTRY_COMPARE(m_tools->calls().size(), 1);
+        queue.stop();
+        QTRY_VERIFY(!queue.isRunning());
+        QCOMPARE(states(queue), QStringList{"slow.mkv:Cancelled"});
+        QCOMPARE(readFile(existing), QByteArray("earlier"));
+        QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList{"slow.mp4"});
+    }
+
+    void clearFinishedDuringBatch()
+    {
+        ConversionQueue queue;
+        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.add({source("a.mkv"), source("b.mkv"), source("c slow.mkv"), source("d.mkv")});
+        queue.start();
+        QTRY_COMPARE(jobNamed(queue, "c slow.mkv")->state(), Job::State::Running);
+        queue.clearFinished();
+        QCOMPARE(states(queue), (QStringList{"c slow.mkv:Running", "d.mkv:Waiting"}));
+        QCOMPARE(queue.doneCount(), 0);
+        QCOMPARE(queue.lastDoneJob(), nullptr);
+        queue.stop();
+        QTRY_VERIFY(!queue.isRunning());
+        QCOMPARE(states(queue), (QStringList{"c slow.mkv:Cancelled", "d.mkv:Cancelled"}));
+    }
+
+    void removeRules()
+    {
+        ConversionQueue queue;
+        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.add({source("a.mkv"), source("b slow.mkv"), source("c.mkv"), source("d.mkv")});
+        queue.start();
+        Job *slow = jobNamed(queue, "b slow.mkv");
+        QTRY_COMPARE(slow->state(), Job::State::Running);
+        queue.remove(slow); // the job being converted stays
+        QCOMPARE(queue.count(), 4);
+        queue.remove(jobNamed(queue, "a.mkv")); // a finished one goes
+        queue.remove(jobNamed(queue, "c.mkv")); // a waiting one goes and is not converted
+        QCOMPARE(states(queue), (QStringList{"b slow.mkv:Running", "d.mkv:Waiting"}));
+        slow->disconnect(); // nothing special about the job: the queue still ends it
+        QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
+        // Let the slow one finish by ending it from outside: no stop was asked for.
+        QTest::qWait(50);
+        m_tools->setScript(standIn); // later calls convert at once
+        QTRY_COMPARE(m_tools->calls().size(), 2);
+        const pid_t pid = readFile(m_tools->path("slow.pid")).trimmed().toInt();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(states(queue).size(), 2);
+        QCOMPARE(jobNamed(queue, "d.mkv")->state(), Job::State::Done);
+        QVERIFY(!m_tools->calls().contains("c.mkv"));
+        queue.remove(nullptr);
+        Job *d = jobNamed(queue, "d.mkv");
+        queue.remove(d);
+        queue.remove(d); // no longer there: nothing changes
+        QCOMPARE(queue.count(), 1);
+    }
+
+    void batchWithEveryJobFinished()
+    {
+        ConversionQueue queue;
+        queue.add({source("a.mkv")});
+        QVERIFY(runBatch(queue));
+        QCOMPARE(queue.log().size(), 1);
+        QSignalSpy running(&queue, &ConversionQueue::isRunningChanged);
+        QSignalSpy log(&queue, &ConversionQueue::logChanged);
+        queue.start();
+        QVERIFY(queue.isRunning());
+        QCOMPARE(queue.log(), QStringList());
+        QTRY_VERIFY(!queue.isRunning());
+        QCOMPARE(running.size(), 2);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(m_tools->calls().size(), 1);
+
+        // and an empty list starts nothing
+        ConversionQueue empty;
+        empty.start();
+        QVERIFY(!empty.isRunning());
+    }
+
+    // A job taken out of the list while its probe runs still receives the answer.
+    void removedJobGetsItsProbe()
+    {
+        const QString media = m_dir->filePath("real.mkv");
+        QVERIFY(makeVideo(media));
+        ConversionQueue queue;
+        queue.add({url(media)});
+        QPointer<Job> job = queue.jobList().at(0).get();
+        QSignalSpy info(job.data(), &Job::infoChanged);
+        QCOMPARE(job->info().duration, 0.0);
+        queue.remove(job);
+        QCOMPARE(queue.count(), 0);
+        QVERIFY(info.wait(20000));
+        QVERIFY(job); // deleted only later, on the event loop
+        QVERIFY(job->info().duration > 0.5);
+        QCOMPARE(job->state(), Job::State::Waiting);
+        QTRY_VERIFY(job.isNull());
+    }
+
+    // The run probes a source whose first probe gave nothing, before it decides anything else.
+    void runProbesAgain()
+    {
+        const QString media = m_dir->filePath("late.mkv");
+        ConversionQueue queue;
+        queue.add({url(media)});
+        Job *job = queue.jobList().at(0).get();
+        QSignalSpy firstProbe(job, &Job::infoChanged);
+        QVERIFY(firstProbe.wait(10000));
+        QCOMPARE(job->info().duration, 0.0);
+        QVERIFY(makeVideo(media));
+        double durationWhenRunning = -1;
+        connect(job, &Job::stateChanged, this, [&] {
+            if (job->state() == Job::State::Running)
+                durationWhenRunning = job->info().duration;
+        });
+        QVERIFY(runBatch(queue));
+        QCOMPARE(job->state(), Job::State::Done);
+        QVERIFY(durationWhenRunning > 0.5);
+    }
+
+    // Closing the window during a batch: ffmpeg is ended and waited for, and its unfinished
+    // output removed.
+    void destroyedDuringBatch()
+    {
+        auto queue = std::make_unique<ConversionQueue>();
+        queue->add({source("slow.mkv")});
+        queue->start();
+        QTRY_VERIFY(QFileInfo::exists(m_tools->path("slow.pid")));
+        QTRY_COMPARE(entries(m_dir->filePath("Tarnel Converted")).size(), 1);
+        const pid_t pid = readFile(m_tools->path("slow.pid")).trimmed().toInt();
+        QVERIFY(pid > 0);
+        queue.reset();
+        QCOMPARE(::kill(pid, 0), -1); // gone and reaped
+        QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
+    }
+
+    void modelRoles()
+    {
+        ConversionQueue queue;
+        queue.add({source("a.mkv")});
+        const QHash<int, QByteArray> roles = queue.jobs()->roleNames();
+        QCOMPARE(roles.value(JobListModel::JobRole), QByteArray("job"));
+        const QVariant v = queue.jobs()->data(queue.jobs()->index(0), JobListModel::JobRole);
+        QCOMPARE(v.value<Job *>(), queue.jobList().at(0).get());
+        QCOMPARE(QQmlEngine::objectOwnership(v.value<Job *>()), QQmlEngine::CppOwnership);
+    }
+};
+
+QTEST_GUILESS_MAIN(QueueTest)
+#include "tst_queue.moc"

@@ -1,0 +1,309 @@
+// One conversion run against a stand-in ffmpeg: the command line, progress and speed reports,
+// error text, every way a run can fail, and stopping a program that will not stop.
+
+#include "enginetesting.h"
+#include "errortail.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <clocale>
+#include <csignal>
+
+using namespace EngineTesting;
+
+class RunTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ToolFolder> m_tools;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_audio; // 2 s of sound, tracks eng then rus
+
+    QString junk(const QString &name)
+    {
+        const QString path = m_dir->filePath(name);
+        writeFile(path, "not really media");
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_tools = std::make_unique<ToolFolder>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_audio = m_dir->filePath("Film.mkv");
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-f", "lavfi", "-i",
+                        "sine=frequency=600:duration=2", "-map", "0:a", "-map", "1:a", "-c:a", "flac",
+                        "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=rus", m_audio}));
+    }
+    void init()
+    {
+        m_tools->setScript("exit 0");
+        QFile::remove(m_tools->path("calls"));
+        QDir(m_dir->filePath("Tarnel Converted")).removeRecursively();
+    }
+    void cleanupTestCase()
+    {
+        m_tools.reset();
+    }
+
+    void errorTail()
+    {
+        ErrorTail tail;
+        QVERIFY(tail.isEmpty());
+        QCOMPARE(tail.newest(), QString());
+        QStringList all;
+        for (int i = 1; i <= 15; ++i) {
+            tail.add(QStringLiteral("line %1").arg(i));
+            all.append(QStringLiteral("line %1").arg(i));
+        }
+        QCOMPARE(tail.lines(), all.mid(3));
+        QCOMPARE(tail.newest(), QStringLiteral("line 15"));
+    }
+
+    void argumentList_data()
+    {
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QStringList>("maps");
+        QTest::newRow("audio preset, russian") << "mp3" << int(TrackChoice::Russian)
+                                               << QStringList{"-map", "0:a:1", "-vn"};
+        QTest::newRow("video preset, first") << "columbus" << int(TrackChoice::First)
+                                             << QStringList{"-map", "0:v:0", "-map", "0:a:0"};
+        QTest::newRow("video preset, english") << "compact" << int(TrackChoice::English)
+                                               << QStringList{"-map", "0:v:0", "-map", "0:a:0"};
+    }
+    // The arguments ffmpeg receives, one per line, exactly.
+    void argumentList()
+    {
+        QFETCH(QString, presetId);
+        QFETCH(int, choice);
+        QFETCH(QStringList, maps);
+        m_tools->setScript("for a; do printf '%s\\n' \"$a\"; done > '" +
+                           QFile::encodeName(m_tools->path("arguments")) + "'\nprintf x > \"$out\"");
+        ConversionQueue queue;
+        queue.setPresetId(presetId);
+        queue.setTrackChoice(TrackChoice(choice));
+        queue.add({url(m_audio)});
+        QVERIFY(waitForProbes(queue));
+        QVERIFY(runBatch(queue));
+        const Preset preset = Presets::byId(presetId);
+        const QString destination = m_dir->filePath("Tarnel Converted/Film." + preset.ext);
+        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.jobList().at(0)->outputURL(), url(destination));
+
+        QStringList received = QString::fromUtf8(readFile(m_tools->path("arguments"))).split('\n');
+        received.removeLast(); // after the last line feed
+        const QString output = received.takeLast();
+        const QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} + maps +
+                                     QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
+                                     QStringList{"-progress", "pipe:2", "-nostats"};
+        QCOMPARE(received, expected);
+        // ffmpeg writes a hidden file beside the destination that keeps its extension.
+        const QFileInfo written(output);
+        QCOMPARE(written.absolutePath(), QFileInfo(destination).absolutePath());
+        QVERIFY2(QRegularExpression("^\\.Film\\." + preset.ext + "\\.tarnel-\\d+\\." + preset.ext + "$")
+                     .match(written.fileName()).hasMatch(),
+                 qPrintable(written.fileName()));
+        QCOMPARE(ConversionQueue::ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0),
+                 expected + QStringList{output});
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("message");
+
+        QByteArray fifteen;
+        for (int i = 1; i <= 15; ++i)
+            fifteen += "echo 'error line " + QByteArray::number(i) + "' >&2\n";
+        QTest::newRow("fifteen error lines") << fifteen + "exit 1" << int(Job::State::Failed) << "error line 15";
+        QTest::newRow("report lines only") << QByteArray("printf 'frame=1\\nprogress=end\\n' >&2; exit 1")
+                                           << int(Job::State::Failed) << "код 1";
+        QTest::newRow("silent status 3") << QByteArray("exit 3") << int(Job::State::Failed) << "код 3";
+        QTest::newRow("line split across reads")
+            << QByteArray("printf 'Error part one ' >&2; sleep 0.3; printf 'and two\\nfps=1\\n' >&2; exit 1")
+            << int(Job::State::Failed) << "Error part one and two";
+        QTest::newRow("last line without line feed") << QByteArray("printf 'older\\nfinal words' >&2; exit 1")
+                                                     << int(Job::State::Failed) << "final words";
+        QTest::newRow("error text holding =")
+            << QByteArray("echo \"Error initializing filter 'scale' with args 'w=abc:h=10'\" >&2; echo 'progress=end' >&2; exit 1")
+            << int(Job::State::Failed) << "Error initializing filter 'scale' with args 'w=abc:h=10'";
+        QTest::newRow("status 0 without a file") << QByteArray("exit 0") << int(Job::State::Failed)
+                                                 << "ffmpeg не создал файл";
+        QTest::newRow("status 0 with an empty file") << QByteArray(": > \"$out\"; exit 0") << int(Job::State::Failed)
+                                                     << "ffmpeg не создал файл";
+        QTest::newRow("status 0 after error text") << QByteArray("echo oops >&2; printf x > \"$out\"")
+                                                   << int(Job::State::Done) << "";
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, state);
+        QFETCH(QString, message);
+        m_tools->setScript(script);
+        ConversionQueue queue;
+        queue.add({url(junk("a.mkv"))});
+        QVERIFY(runBatch(queue));
+        const Job *job = queue.jobList().at(0).get();
+        QCOMPARE(int(job->state()), state);
+        QCOMPARE(job->message(), message);
+        QCOMPARE(job->outputURL(), url(m_dir->filePath("Tarnel Converted/a.mp4")));
+        if (job->state() == Job::State::Failed) {
+            QCOMPARE(queue.log(), QStringList{"✗ a.mkv: " + message});
+            QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
+            QCOMPARE(job->outputSize(), 0);
+        } else {
+            QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
+            QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList{"a.mp4"});
+        }
+    }
+
+    void progressAndSpeed_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<bool>("knownDuration");
+        QTest::newRow("C") << QByteArray("C") << true;
+        QTest::newRow("ru_RU") << QByteArray("ru_RU.UTF-8") << true;
+        QTest::newRow("unknown duration") << QByteArray("C") << false;
+    }
+    void progressAndSpeed()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(bool, knownDuration);
+        const QByteArray saved = std::setlocale(LC_ALL, nullptr);
+        QVERIFY(std::setlocale(LC_ALL, locale.constData()));
+        m_tools->setScript("printf 'out_time_ms=1000000\\nspeed=  1.5x\\nout_time_ms=N/A\\n' >&2\n"
+                           "printf 'out_time_ms=1500000.5\\nout_time_ms= 1\\nout_time_ms=1,5\\n' >&2\n"
+                           "printf 'out_time_ms=3000000\\nspeed=N/A\\n' >&2; exit 1");
+        ConversionQueue queue;
+        queue.add({url(knownDuration ? m_audio : junk("b.mkv"))});
+        if (knownDuration)
+            QVERIFY(waitForProbes(queue));
+        Job *job = queue.jobList().at(0).get();
+        QList<double> progress;
+        QStringList speeds;
+        connect(job, &Job::progressChanged, this, [&] { progress.append(job->progress()); });
+        connect(job, &Job::speedChanged, this, [&] { speeds.append(job->speed()); });
+        QVERIFY(runBatch(queue));
+        std::setlocale(LC_ALL, saved.constData());
+        QCOMPARE(job->state(), Job::State::Failed);
+        QCOMPARE(job->message(), QStringLiteral("код 1"));
+        if (knownDuration)
+            QCOMPARE(progress, (QList<double>{0.5, 0.75000025, 1.0}));
+        else
+            QCOMPARE(progress, QList<double>());
+        QCOMPARE(speeds, (QStringList{"1.5x", "N/A"}));
+    }
+
+    // A program that ignores the stop request is killed after the grace period; the job is
+    // cancelled and nothing is left running or written.
+    void stopIgnored()
+    {
+        m_tools->setScript("trap '' TERM\nprintf partial > \"$out\"\necho $$ > '" +
+                           QFile::encodeName(m_tools->path("pid")) + "'\nexec sleep 30");
+        QFile::remove(m_tools->path("pid"));
+        ConversionQueue queue;
+        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        queue.start();
+        QTRY_VERIFY(QFileInfo::exists(m_tools->path("pid")));
+        QTRY_COMPARE(entries(m_dir->filePath("Tarnel Converted")).size(), 1);
+        const pid_t pid = readFile(m_tools->path("pid")).trimmed().toInt();
+        QElapsedTimer timer;
+        timer.start();
+        queue.stop();
+        QTest::qWait(1000);
+        QCOMPARE(::kill(pid, 0), 0); // still there: SIGTERM is ignored
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), ConversionQueue::stopGraceMs + 5000);
+        QVERIFY(timer.elapsed() >= ConversionQueue::stopGraceMs - 100);
+        QCOMPARE(::kill(pid, 0), -1);
+        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Cancelled);
+        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
+        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
+    }
+
+    void cannotLaunch()
+    {
+        QFile::remove(m_tools->ffmpegPath());
+        QVERIFY(writeFile(m_tools->ffmpegPath(), "#!/nonexistent/interpreter\n", true));
+        ConversionQueue queue;
+        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        QVERIFY(runBatch(queue));
+        for (const auto &job : queue.jobList()) {
+            QCOMPARE(job->state(), Job::State::Failed);
+            QVERIFY(!job->message().isEmpty());
+            QVERIFY(job->message() != QStringLiteral("ffmpeg не найден"));
+            QCOMPARE(job->progress(), 0.0);
+            QVERIFY(!job->outputURL().isEmpty());
+        }
+        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
+    }
+
+    void ffmpegMissing()
+    {
+        QFile::remove(m_tools->ffmpegPath());
+        ConversionQueue queue;
+        QVERIFY(!queue.ffmpegAvailable());
+        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        QVERIFY(runBatch(queue));
+        for (const auto &job : queue.jobList()) {
+            QCOMPARE(job->state(), Job::State::Failed);
+            QCOMPARE(job->message(), QStringLiteral("ffmpeg не найден"));
+            QVERIFY(job->outputURL().isEmpty());
+        }
+        QCOMPARE(queue.log(), QStringList());
+        QVERIFY(!QFileInfo::exists(m_dir->filePath("Tarnel Converted")));
+    }
+
+    void folderCannotBeCreated()
+    {
+        QVERIFY(writeFile(m_dir->filePath("in the way"), "a file"));
+        ConversionQueue queue;
+        queue.setOutputDirectory(url(m_dir->filePath("in the way/out")));
+        queue.add({url(junk("a.mkv"))});
+        QVERIFY(runBatch(queue));
+        const Job *job = queue.jobList().at(0).get();
+        QCOMPARE(job->state(), Job::State::Failed);
+        const QString prefix = QStringLiteral("не создать папку: ");
+        QVERIFY2(job->message().startsWith(prefix) && job->message().size() > prefix.size(), qPrintable(job->message()));
+        QVERIFY(job->outputURL().isEmpty());
+        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(m_tools->calls(), QStringList());
+    }
+
+    // Looked up again on every change of the queue, in the background: a slow login shell
+    // never holds the caller.
+    void ffmpegAvailability()
+    {
+        ConversionQueue queue;
+        QVERIFY(queue.ffmpegAvailable()); // found in the fixed folder at once
+        QSignalSpy changed(&queue, &ConversionQueue::ffmpegAvailableChanged);
+        QFile::remove(m_tools->ffmpegPath());
+        queue.setPresetId("mp3");
+        QTRY_VERIFY(!queue.ffmpegAvailable());
+        QCOMPARE(changed.size(), 1);
+
+        // Only the login shell knows it, and it is slow to answer.
+        const QString elsewhere = m_dir->filePath("elsewhere-ffmpeg");
+        QVERIFY(writeFile(elsewhere, "#!/bin/sh\n", true));
+        const QString shell = m_dir->filePath("slow-shell");
+        QVERIFY(writeFile(shell, "#!/bin/sh\nsleep 1\necho greeting\necho '" + QFile::encodeName(elsewhere) + "'\n", true));
+        Tools::setShellForTesting(shell);
+        queue.setTrackChoice(TrackChoice::English);
+        QVERIFY(!queue.ffmpegAvailable()); // the answer is not there yet
+        QTRY_VERIFY_WITH_TIMEOUT(queue.ffmpegAvailable(), 10000);
+        QCOMPARE(changed.size(), 2);
+        ConversionQueue fresh;
+        QVERIFY(!fresh.ffmpegAvailable()); // the fixed folders alone say no
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.ffmpegAvailable(), 10000);
+        Tools::setShellForTesting(QStringLiteral("/bin/false"));
+    }
+};
+
+QTEST_GUILESS_MAIN(RunTest)
+#include "tst_run.moc"
