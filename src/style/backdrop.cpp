@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QQuickWindow>
+#include <QLinearGradient>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -18,88 +19,53 @@ qreal dprOf(const QQuickItem *item)
 
 } // namespace
 
-BackdropGlow::BackdropGlow(QQuickItem *parent) : QQuickPaintedItem(parent) {}
-
-void BackdropGlow::setColor(const QColor &color)
+const std::array<Backdrop::Glow, 3> &Backdrop::glows()
 {
-    if (m_color == color)
-        return;
-    m_color = color;
-    relayout();
+    static const std::array<Glow, 3> table{
+        Glow{Theme::withOpacity(Theme::blue, 0.30), 520, {-170, -190}, {-110, -150}},
+        Glow{Theme::withOpacity(Theme::cyan, 0.20), 460, {260, -120}, {210, -60}},
+        Glow{Theme::withOpacity(Theme::violet, 0.22), 560, {100, 330}, {140, 280}},
+    };
+    return table;
 }
 
-void BackdropGlow::setDiameter(qreal diameter)
+QPointF Backdrop::offsetAt(int index, qreal progress)
 {
-    if (qFuzzyCompare(m_diameter, diameter))
-        return;
-    m_diameter = diameter;
-    relayout();
+    const Glow &g = glows().at(size_t(index));
+    return g.start + (g.drift - g.start) * progress;
 }
 
-void BackdropGlow::setBlur(qreal blur)
-{
-    if (qFuzzyCompare(m_blur, blur))
-        return;
-    m_blur = blur;
-    relayout();
-}
-
-void BackdropGlow::relayout()
-{
-    const qreal side = m_diameter + 2 * Blur::spreadForRadius(m_blur);
-    setImplicitSize(side, side);
-    m_cache = QImage();
-    emit changed();
-    update();
-}
-
-QImage BackdropGlow::render(const QColor &color, qreal diameter, qreal blur, qreal dpr)
+QImage Backdrop::renderGlow(const Glow &glow, qreal blur, qreal dpr)
 {
     const int spread = Blur::spreadForRadius(blur);
-    const qreal side = diameter + 2 * spread;
+    const qreal side = glow.diameter + 2 * spread;
     const int px = int(std::ceil(side * dpr));
-    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    // A glow has no detail finer than its blur: draw and blur it at a quarter of the resolution,
+    // then scale it up smoothly. Much cheaper, and the result is the same to the eye.
+    const qreal scale = dpr / 4.0;
+    const int lowPx = int(std::ceil(side * scale));
+    QImage low(lowPx, lowPx, QImage::Format_ARGB32_Premultiplied);
+    low.fill(Qt::transparent);
     {
-        QPainter p(&img);
+        QPainter p(&low);
         p.setRenderHint(QPainter::Antialiasing);
-        p.scale(dpr, dpr);
+        p.scale(qreal(lowPx) / side, qreal(lowPx) / side);
         const QPointF c(side / 2, side / 2);
-        QRadialGradient g(c, diameter / 2);
-        QColor clear = color;
+        const qreal r = glow.diameter / 2;
+        QRadialGradient g(c, r);
+        QColor clear = glow.color;
         clear.setAlpha(0);
-        g.setColorAt(0, color);
+        g.setColorAt(0, glow.color);
         g.setColorAt(1, clear);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
-        p.drawEllipse(c, diameter / 2, diameter / 2);
+        p.drawEllipse(c, r, r);
     }
-    Blur::gaussian(img, Blur::sigmaForRadius(blur) * dpr);
-    img.setDevicePixelRatio(dpr);
-    return img;
+    Blur::gaussian(low, Blur::sigmaForRadius(blur) * qreal(lowPx) / side);
+    return low.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void BackdropGlow::paint(QPainter *painter)
-{
-    if (m_diameter <= 0 || m_color.alpha() == 0)
-        return;
-    const qreal dpr = dprOf(this);
-    if (m_cache.isNull() || !qFuzzyCompare(m_cache.devicePixelRatio(), dpr))
-        m_cache = render(m_color, m_diameter, m_blur, dpr);
-    const qreal side = m_diameter + 2 * Blur::spreadForRadius(m_blur);
-    // Centred in the item, whatever size the item was given.
-    painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_cache);
-}
-
-DotGrid::DotGrid(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAcceptedMouseButtons(Qt::NoButton);
-    setAcceptHoverEvents(false);
-    connect(this, &QQuickItem::widthChanged, this, &DotGrid::countChanged);
-    connect(this, &QQuickItem::heightChanged, this, &DotGrid::countChanged);
-}
-
-QColor DotGrid::color() const
+QColor DotGrid::color()
 {
     return QColor::fromRgbF(0, 0, 0, 0.55f);
 }
@@ -111,17 +77,129 @@ int DotGrid::countFor(qreal length)
     return int(std::ceil(length / kPitch - 1e-9));
 }
 
-void DotGrid::paint(QPainter *painter)
+void DotGrid::paint(QPainter *painter, const QSizeF &size)
 {
-    if (width() <= 0 || height() <= 0)
+    if (size.width() <= 0 || size.height() <= 0)
         return;
+    painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(color());
-    // One circle per grid point; the painter clips the last row and column at the edges.
-    for (qreal y = 0; y < height(); y += kPitch)
-        for (qreal x = 0; x < width(); x += kPitch)
+    painter->setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    for (qreal y = 0; y < size.height(); y += kPitch)
+        for (qreal x = 0; x < size.width(); x += kPitch)
             painter->drawEllipse(QRectF(x, y, kDotSize, kDotSize));
+    painter->restore();
+}
+
+QImage DotGrid::render(const QSize &pixels, qreal dpr)
+{
+    QImage img(pixels, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const QSizeF size(pixels.width() / dpr, pixels.height() / dpr);
+    const qreal cell = kPitch * dpr;
+    QPainter p(&img);
+    if (std::abs(cell - std::round(cell)) < 1e-9) {
+        // Every cell is the same whole number of pixels: draw one and tile it from the corner.
+        const int side = int(std::round(cell));
+        QImage tile(side, side, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::transparent);
+        {
+            QPainter tp(&tile);
+            tp.scale(dpr, dpr);
+            paint(&tp, QSizeF(kPitch, kPitch));
+        }
+        p.fillRect(img.rect(), QBrush(tile));
+    } else {
+        p.scale(dpr, dpr);
+        paint(&p, size);
+    }
+    return img;
+}
+
+BackdropCanvas::BackdropCanvas(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setOpaquePainting(true);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+qreal BackdropCanvas::dpr() const
+{
+    return dprOf(this);
+}
+
+void BackdropCanvas::setProgress(qreal progress)
+{
+    if (qFuzzyCompare(1 + m_progress, 1 + progress))
+        return;
+    m_progress = progress;
+    emit progressChanged();
+    if (!m_paintedOnce || glowCorners() != m_painted)
+        update();
+}
+
+void BackdropCanvas::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_overlay = QImage();
+        emit dotCountChanged();
+        update();
+    }
+}
+
+std::array<QPoint, 3> BackdropCanvas::glowCorners() const
+{
+    const qreal d = dpr();
+    const int spread = Blur::spreadForRadius(Backdrop::kBlur);
+    std::array<QPoint, 3> out{};
+    for (int i = 0; i < 3; ++i) {
+        const qreal half = Backdrop::glows()[size_t(i)].diameter / 2 + spread;
+        const QPointF c = QPointF(width() / 2, height() / 2) + Backdrop::offsetAt(i, m_progress);
+        out[size_t(i)] = QPoint(int(std::lround((c.x() - half) * d)), int(std::lround((c.y() - half) * d)));
+    }
+    return out;
+}
+
+void BackdropCanvas::paint(QPainter *painter)
+{
+    const qreal d = dpr();
+    const QSize px(int(std::ceil(width() * d)), int(std::ceil(height() * d)));
+    if (px.isEmpty())
+        return;
+
+    for (size_t i = 0; i < 3; ++i)
+        if (m_glowImages[i].isNull() || !qFuzzyCompare(m_glowDpr, d))
+            m_glowImages[i] = Backdrop::renderGlow(Backdrop::glows()[i], Backdrop::kBlur, d);
+    m_glowDpr = d;
+
+    if (m_overlay.size() != px) {
+        m_overlay = DotGrid::render(px, d);
+        QPainter p(&m_overlay);
+        p.scale(d, d);
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0, Qt::transparent);
+        shade.setColorAt(1, Theme::withOpacity(Theme::bg, 0.55));
+        p.fillRect(QRectF(0, 0, width(), height()), shade);
+    }
+
+    // Compose in device pixels: whole-pixel positions, no scaling.
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(QRect(QPoint(0, 0), px), Theme::bg);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const auto corners = glowCorners();
+    for (size_t i = 0; i < 3; ++i)
+        painter->drawImage(corners[i], m_glowImages[i]);
+    painter->drawImage(QPoint(0, 0), m_overlay);
+    painter->restore();
+
+    m_painted = corners;
+    m_paintedOnce = true;
+    // paint() may run on the render thread: publish the count on the item's own thread.
+    ++m_repaints;
+    QMetaObject::invokeMethod(this, &BackdropCanvas::repaintsChanged, Qt::QueuedConnection);
 }
 
 DriftAnimation::DriftAnimation(QObject *parent) : QObject(parent)

@@ -247,3 +247,81 @@ void GlowShape::paint(QPainter *painter)
     }
     painter->drawImage(QRectF(0, 0, width(), height()), m_cache);
 }
+
+TextGlow::TextGlow(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    connect(this, &QQuickItem::widthChanged, this, &TextGlow::invalidate);
+    connect(this, &QQuickItem::heightChanged, this, &TextGlow::invalidate);
+}
+
+void TextGlow::setText(const QString &text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    emit changed();
+    invalidate();
+}
+
+void TextGlow::setFont(const QFont &font)
+{
+    if (m_font == font)
+        return;
+    m_font = font;
+    emit changed();
+    invalidate();
+}
+
+void TextGlow::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    emit changed();
+    invalidate();
+}
+
+void TextGlow::setBlur(qreal blur)
+{
+    if (qFuzzyCompare(m_blur, blur))
+        return;
+    m_blur = blur;
+    emit changed();
+    invalidate();
+}
+
+int TextGlow::margin() const
+{
+    return Blur::spreadForRadius(m_blur);
+}
+
+void TextGlow::invalidate()
+{
+    m_cache = QImage();
+    update();
+}
+
+void TextGlow::paint(QPainter *painter)
+{
+    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0 || m_text.isEmpty())
+        return;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (m_cache.size() != px) {
+        QImage img(px, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(dpr, dpr);
+            const int m = margin();
+            p.setFont(m_font);
+            p.setPen(m_color);
+            p.drawText(QRectF(m, m, width() - 2 * m, height() - 2 * m), Qt::AlignCenter, m_text);
+        }
+        Blur::gaussian(img, Blur::sigmaForRadius(m_blur) * dpr);
+        img.setDevicePixelRatio(dpr);
+        m_cache = img;
+    }
+    painter->drawImage(QRectF(0, 0, width(), height()), m_cache);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
@@ -111,6 +112,47 @@ private:
     QColor m_color = Qt::transparent;
     qreal m_radius = 0;
     bool m_capsule = false;
+    qreal m_blur = 0;
+    QImage m_cache;
+};
+
+// A soft glow of a line of text (or a symbol glyph) in `color`, blurred by `blur`: a shadow used
+// as a glow, to be placed behind the text itself. The text is centred in the item's rectangle
+// inset by `margin`; place it with `anchors.fill: textItem; anchors.margins: -margin`.
+class TextGlow : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY changed)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY changed)
+    Q_PROPERTY(int margin READ margin NOTIFY changed)
+
+public:
+    explicit TextGlow(QQuickItem *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    QFont font() const { return m_font; }
+    void setFont(const QFont &font);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    qreal blur() const { return m_blur; }
+    void setBlur(qreal blur);
+    int margin() const;
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void changed();
+
+private:
+    void invalidate();
+
+    QString m_text;
+    QFont m_font;
+    QColor m_color = Qt::transparent;
     qreal m_blur = 0;
     QImage m_cache;
 };

@@ -27,7 +27,7 @@ constexpr std::array table{
     Symbol{"music.note", 0xe405},                        // music_note
     Symbol{"waveform", 0xe1b8},                          // graphic_eq
     // job states
-    Symbol{"circle.dashed", 0xe9c1},                     // motion_photos_on
+    Symbol{"circle.dashed", 0xe836},                     // radio_button_unchecked
     Symbol{"bolt.fill", 0xea0b},                         // bolt
     Symbol{"checkmark.circle.fill", 0xe86c},             // check_circle
     Symbol{"exclamationmark.circle.fill", 0xe000},       // error
@@ -37,7 +37,7 @@ constexpr std::array table{
     Symbol{"sparkle", 0xe65f},                           // auto_awesome
     Symbol{"exclamationmark.triangle", 0xf083},          // warning_amber
     Symbol{"doc.on.doc", 0xe14d},                        // content_copy
-    Symbol{"arrow.down.doc", 0xe2c4},                    // file_download
+    Symbol{"arrow.down.doc", 0xf068},                    // sim_card_download (a sheet with an arrow down)
     Symbol{"folder", 0xe2c7},                            // folder
     Symbol{"plus", 0xe145},                              // add
     Symbol{"checkmark.circle", 0xe92d},                  // check_circle_outline

@@ -35,8 +35,9 @@ inline const std::array<QColor, 3> grad = {
 
 inline constexpr qreal radius = 14;
 
-// Fonts: the UI face (renders Cyrillic), the rounded design and the monospaced design.
-inline const QString fontFamily = QStringLiteral("Noto Sans");
+// Fonts: the UI face (Cyrillic, with real medium and semibold weights), the rounded design and
+// the monospaced design.
+inline const QString fontFamily = QStringLiteral("Inter");
 inline const QString roundedFamily = QStringLiteral("Comfortaa");
 inline const QString monoFamily = QStringLiteral("Noto Sans Mono");
 

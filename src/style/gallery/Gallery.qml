@@ -75,12 +75,21 @@ Window {
             }
         }
 
+        Row {
+            spacing: 24
+            Icon { name: "sparkle"; size: 12; color: "white"; glowColor: Theme.cyan; glowRadius: 6; anchors.verticalCenter: parent.verticalCenter }
+            Icon { name: "arrow.down.doc"; size: 38; color: Theme.cyan; glowColor: Theme.alpha(Theme.cyan, 0.5); glowRadius: 14 }
+            Icon { name: "exclamationmark.triangle"; size: 40; color: Theme.red; anchors.verticalCenter: parent.verticalCenter }
+            Icon { name: "no.such.symbol"; size: 20; color: Theme.muted; anchors.verticalCenter: parent.verticalCenter }
+        }
+
         Flow {
             Layout.fillWidth: true
             spacing: 6
             Repeater {
                 model: Symbols.names()
                 Rectangle {
+                    id: symbolCell
                     required property string modelData
                     width: 228; height: 24
                     color: Theme.card
@@ -89,8 +98,8 @@ Window {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 6
                         spacing: 6
-                        Icon { name: modelData; size: 16; color: Theme.cyan; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: modelData; color: Theme.muted; font.family: Theme.monoFamily; font.pixelSize: 10; anchors.verticalCenter: parent.verticalCenter }
+                        Icon { name: symbolCell.modelData; size: 16; color: Theme.cyan; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: symbolCell.modelData; color: Theme.muted; font.family: Theme.monoFamily; font.pixelSize: 10; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
             }
@@ -101,10 +110,11 @@ Window {
             Repeater {
                 model: ["bg", "text", "muted", "mutedDim", "cyan", "blue", "violet", "green", "red", "line", "lineStrong", "card", "cardHover"]
                 Column {
+                    id: swatch
                     required property string modelData
                     spacing: 2
-                    Rectangle { width: 60; height: 22; radius: 4; color: Theme[modelData]; border.color: Theme.line }
-                    Text { text: modelData; color: Theme.mutedDim; font.pixelSize: 9; font.family: Theme.fontFamily }
+                    Rectangle { width: 60; height: 22; radius: 4; color: Theme[swatch.modelData]; border.color: Theme.line }
+                    Text { text: swatch.modelData; color: Theme.mutedDim; font.pixelSize: 9; font.family: Theme.fontFamily }
                 }
             }
         }

@@ -13,6 +13,16 @@
 
 Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
 
+static QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
@@ -34,7 +44,7 @@ int main(int argc, char *argv[])
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         const QString name = parser.value(hover);
         QTimer::singleShot(500, window, [window, name] {
-            auto *item = window->contentItem()->findChild<QQuickItem *>(name);
+            auto *item = findItem(window->contentItem(), name);
             if (!item) {
                 qWarning("gallery: no item named %s", qPrintable(name));
                 return;
