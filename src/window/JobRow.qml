@@ -23,7 +23,7 @@ Item {
     // The row offers its remove button only while no batch runs, and never for the running job.
     readonly property bool removable: !!job && !!queue && !running && !queue.isRunning
     // Keyboard focus on the row counts as hovering, so the button can be reached without a mouse.
-    readonly property bool showsRemove: removable && (hover || activeFocus || removeButton.activeFocus)
+    readonly property bool showsRemove: removable && (hover || activeFocus || (removeLoader.item !== null && removeLoader.item.activeFocus))
 
     readonly property string statusIcon: {
         switch (row.jobState) {
@@ -53,10 +53,11 @@ Item {
     readonly property alias title: title
     readonly property alias info: info
     readonly property alias progressLabel: progressLabel
-    readonly property alias removeButton: removeButton
-    readonly property alias progressBar: progressBar
-    readonly property alias progressFill: fill
-    readonly property alias message: message
+    // The parts made only while shown; null otherwise.
+    readonly property Item removeButton: removeLoader.item
+    readonly property Item progressBar: progressLoader.item
+    readonly property Item progressFill: progressLoader.item ? progressLoader.item.fill : null
+    readonly property Item message: messageLoader.item
 
     function removeJob() {
         if (row.removable)
@@ -98,7 +99,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     name: row.statusIcon
                     color: row.statusColor
-                    size: 14
+                    size: 16
                 }
 
                 Column {
@@ -153,83 +154,98 @@ Item {
                     textFormat: Text.PlainText
                 }
 
-                Item {
-                    id: removeButton
-                    objectName: "removeButton"
-                    visible: !row.running && row.showsRemove
+                // Made only while shown: most rows never need it.
+                Loader {
+                    id: removeLoader
+                    active: !row.running && row.showsRemove
+                    visible: active
                     Layout.alignment: Qt.AlignVCenter
-                    implicitWidth: removeIcon.implicitWidth
-                    implicitHeight: removeIcon.implicitHeight
+                    sourceComponent: Item {
+                        id: removeButton
+                        objectName: "removeButton"
+                        implicitWidth: removeIcon.implicitWidth
+                        implicitHeight: removeIcon.implicitHeight
 
-                    activeFocusOnTab: visible
-                    Keys.onSpacePressed: row.removeJob()
-                    Keys.onReturnPressed: row.removeJob()
-                    Keys.onEnterPressed: row.removeJob()
+                        activeFocusOnTab: true
+                        Keys.onSpacePressed: row.removeJob()
+                        Keys.onReturnPressed: row.removeJob()
+                        Keys.onEnterPressed: row.removeJob()
 
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "Убрать из списка"
-                    Accessible.description: row.name
-                    Accessible.focusable: true
-                    Accessible.onPressAction: row.removeJob()
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Убрать из списка"
+                        Accessible.description: row.name
+                        Accessible.focusable: true
+                        Accessible.onPressAction: row.removeJob()
 
-                    Icon {
-                        id: removeIcon
-                        anchors.centerIn: parent
-                        name: "xmark.circle.fill"
-                        color: Theme.mutedDim
-                        size: 14
-                    }
+                        Icon {
+                            id: removeIcon
+                            anchors.centerIn: parent
+                            name: "xmark.circle.fill"
+                            color: Theme.mutedDim
+                            size: 16
+                        }
 
-                    FocusRing {
-                        anchors.fill: parent
-                        visible: removeButton.activeFocus
-                    }
+                        FocusRing {
+                            anchors.fill: parent
+                            visible: removeButton.activeFocus
+                        }
 
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: row.removeJob()
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: row.removeJob()
+                        }
                     }
                 }
             }
 
             // The progress bar: a faint track and the gradient fill, never narrower than 4 points.
-            Item {
-                id: progressBar
-                objectName: "progressBar"
-                visible: row.running
+            // Made only while the job runs, like the failure message only while it has failed.
+            Loader {
+                id: progressLoader
+                active: row.running
+                visible: active
                 width: parent.width
-                height: 4
+                sourceComponent: Item {
+                    objectName: "progressBar"
+                    readonly property alias fill: fill
+                    width: progressLoader.width
+                    height: 4
 
-                RoundedShape {
-                    anchors.fill: parent
-                    capsule: true
-                    color: Qt.rgba(1, 1, 1, 0.07)
-                }
+                    RoundedShape {
+                        anchors.fill: parent
+                        capsule: true
+                        color: Qt.rgba(1, 1, 1, 0.07)
+                    }
 
-                RoundedShape {
-                    id: fill
-                    objectName: "progressFill"
-                    width: RowFormat.fillWidth(progressBar.width, row.progress)
-                    height: parent.height
-                    capsule: true
-                    gradient: Theme.grad
+                    RoundedShape {
+                        id: fill
+                        objectName: "progressFill"
+                        width: RowFormat.fillWidth(parent.width, row.progress)
+                        height: parent.height
+                        capsule: true
+                        gradient: Theme.grad
+                    }
                 }
             }
 
-            Text {
-                id: message
-                objectName: "message"
-                visible: row.failed
+            Loader {
+                id: messageLoader
+                active: row.failed
+                visible: active
                 width: parent.width
-                text: row.failureMessage
-                color: Theme.red
-                font.family: Theme.fontFamily
-                font.pixelSize: 11
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
+                sourceComponent: Text {
+                    objectName: "message"
+                    width: messageLoader.width
+                    text: row.failureMessage
+                    color: Theme.red
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                }
             }
         }
     }

@@ -1,5 +1,5 @@
 // The window with stand-in tools and a few jobs in every state, for looking at it:
-//   tarnel_window_demo rows [--hover-first]   every row state (waiting, running, done, failed, …)
+//   tarnel_window_demo rows [--hover-first] [--height H]   every row state (waiting, running, done, …)
 //   tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
 #include "conversionqueue.h"
@@ -106,6 +106,9 @@ int main(int argc, char *argv[])
     else if (mode == QLatin1String("batch"))
         runBatch(fixture, queue);
 
+    const qsizetype heightAt = args.indexOf(QLatin1String("--height"));
+    if (heightAt > 0 && heightAt + 1 < args.size())
+        window->setHeight(args.at(heightAt + 1).toInt());
     if (args.contains(QLatin1String("--hover-first"))) {
         QTimer::singleShot(2000, window, [window] {
             QCursor::setPos(window->mapToGlobal(QPoint(300, 110)));

@@ -30,6 +30,11 @@ Item {
             }
         }
 
+        // A part that is made only while shown is null otherwise.
+        function shown(item) {
+            return item !== null && item.visible
+        }
+
         function compareColor(actual, expected) {
             compare(String(actual), String(expected))
         }
@@ -66,9 +71,9 @@ Item {
             compare(row.info.text, "")
             compareColor(row.info.color, Theme.mutedDim)
             compare(row.info.font.pixelSize, 11)
-            verify(!row.progressLabel.visible)
-            verify(!row.progressBar.visible)
-            verify(!row.message.visible)
+            verify(!shown(row.progressLabel))
+            verify(!shown(row.progressBar))
+            verify(!shown(row.message))
 
             Fixture.removeSidecar(r.url, ".hold")
             tryCompare(row.info, "text", "1920×1080  ·  4:05  ·  H264", 5000)
@@ -81,19 +86,19 @@ Item {
             const row = r.row
             compare(row.icon.name, "bolt.fill")
             compareColor(row.icon.color, Theme.cyan)
-            verify(row.progressLabel.visible)
+            verify(shown(row.progressLabel))
             compare(row.progressLabel.text, "0%  ·  ")
             compareColor(row.progressLabel.color, Theme.cyan)
             compare(row.progressLabel.font.family, Theme.monoFamily)
             compare(row.progressLabel.font.pixelSize, 11)
-            verify(row.progressBar.visible)
+            verify(shown(row.progressBar))
             compare(row.progressBar.height, 4)
             compare(row.progressBar.width, row.card.width - 28)
             compare(row.progressFill.width, 4)
             // The running row never offers removal, not even under the pointer.
             mouseMove(row, 20, 20)
             tryCompare(row, "hover", true)
-            verify(!row.removeButton.visible)
+            verify(!shown(row.removeButton))
 
             Fixture.setProgress(r.job, 0.379)
             Fixture.setSpeed(r.job, "2.47x")
@@ -124,9 +129,9 @@ Item {
             const row = r.row
             compare(row.icon.name, "checkmark.circle.fill")
             compareColor(row.icon.color, Theme.green)
-            verify(!row.progressLabel.visible)
-            verify(!row.progressBar.visible)
-            verify(!row.message.visible)
+            verify(!shown(row.progressLabel))
+            verify(!shown(row.progressBar))
+            verify(!shown(row.message))
             const info = row.info.text
             verify(info.startsWith("1920×1080  ·  4:05  ·  H264"), info)
             compare(info.indexOf("→ ") >= 0, data.piece, info)
@@ -142,13 +147,13 @@ Item {
             const row = r.row
             compare(row.icon.name, "exclamationmark.circle.fill")
             compareColor(row.icon.color, Theme.red)
-            verify(row.message.visible)
+            verify(shown(row.message))
             compare(row.message.text, text)
             compareColor(row.message.color, Theme.red)
             compare(row.message.font.pixelSize, 11)
             compare(row.message.lineCount, 2)
             verify(row.message.truncated)
-            verify(!row.progressBar.visible)
+            verify(!shown(row.progressBar))
             verify(row.info.text.indexOf("→") < 0)
         }
 
@@ -157,8 +162,8 @@ Item {
             Fixture.setState(r.job, Job.Cancelled)
             compare(r.row.icon.name, "slash.circle")
             compareColor(r.row.icon.color, Theme.mutedDim)
-            verify(!r.row.progressBar.visible)
-            verify(!r.row.message.visible)
+            verify(!shown(r.row.progressBar))
+            verify(!shown(r.row.message))
         }
 
         function test_longNameIsElidedInTheMiddleOnOneLine() {
@@ -177,17 +182,17 @@ Item {
         function test_removeButtonOnlyOnHoverWhileNoBatchRuns() {
             const r = makeRow()
             const row = r.row
-            verify(!row.removeButton.visible)
+            verify(!shown(row.removeButton))
             mouseMove(row, 30, 20)
             tryCompare(row, "hover", true)
-            verify(row.removeButton.visible)
+            verify(shown(row.removeButton))
             compare(row.removeButton.Accessible.name, "Убрать из списка")
             mouseMove(root, root.width - 5, root.height - 5)
             tryCompare(row, "hover", false)
-            verify(!row.removeButton.visible)
+            verify(!shown(row.removeButton))
 
             mouseMove(row, 30, 20)
-            tryCompare(row.removeButton, "visible", true)
+            tryVerify(() => shown(row.removeButton))
             const button = row.removeButton
             mouseClick(button, button.width / 2, button.height / 2)
             compare(r.queue.count, 0)
@@ -210,7 +215,7 @@ Item {
 
             mouseMove(waitingRow, 30, 20)
             tryCompare(waitingRow, "hover", true)
-            verify(!waitingRow.removeButton.visible)
+            verify(!shown(waitingRow.removeButton))
             keyClick(Qt.Key_Delete)
             compare(queue.count, 2)
 
@@ -219,14 +224,14 @@ Item {
             compare(queue.jobs.at(0).state, Job.Cancelled)
             compare(queue.jobs.at(1).state, Job.Cancelled)
             // When the batch has ended the hovered row offers removal again.
-            tryCompare(waitingRow.removeButton, "visible", true)
+            tryVerify(() => shown(waitingRow.removeButton))
         }
 
         function test_keyboardReachesTheRemoveButton() {
             const r = makeRow()
             const row = r.row
             row.forceActiveFocus()
-            verify(row.removeButton.visible)
+            verify(shown(row.removeButton))
             keyClick(Qt.Key_Tab)
             verify(row.removeButton.activeFocus)
             keyClick(Qt.Key_Space)
