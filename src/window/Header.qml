@@ -43,7 +43,7 @@ Item {
                 implicitWidth: logoText.implicitWidth
                 implicitHeight: logoText.implicitHeight
 
-                GlowText {
+                TextGlow {
                     objectName: "logoGlow"
                     anchors.fill: logoText
                     anchors.margins: -margin
@@ -76,19 +76,13 @@ Item {
                 // Drawn 8 points higher than its place in the row; the row does not move.
                 transform: Translate { y: -8 }
 
-                GlowText {
-                    anchors.fill: sparkleIcon
-                    anchors.margins: -margin
-                    text: sparkleIcon.text
-                    font: sparkleIcon.font
-                    color: Theme.cyan
-                    blur: 6
-                }
                 Icon {
                     id: sparkleIcon
                     name: "sparkle"
                     size: 12
                     color: "white"
+                    glowColor: Theme.cyan
+                    glowRadius: 6
                 }
             }
         }
