@@ -2,6 +2,7 @@
 //   tarnel_window_demo rows [--hover-first] [--height H]   every row state (waiting, running, done, …)
 //   tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
+// --pick-files / --pick-output open the source or output panel over it.
 #include "conversionqueue.h"
 #include "fixture.h"
 
@@ -109,6 +110,10 @@ int main(int argc, char *argv[])
     const qsizetype heightAt = args.indexOf(QLatin1String("--height"));
     if (heightAt > 0 && heightAt + 1 < args.size())
         window->setHeight(args.at(heightAt + 1).toInt());
+    if (args.contains(QLatin1String("--pick-files")))
+        QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickFiles"); });
+    if (args.contains(QLatin1String("--pick-output")))
+        QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickOutput"); });
     if (args.contains(QLatin1String("--hover-first"))) {
         QTimer::singleShot(2000, window, [window] {
             QCursor::setPos(window->mapToGlobal(QPoint(300, 110)));
