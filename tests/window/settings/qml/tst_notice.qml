@@ -88,8 +88,6 @@ Item {
             verify(view.settings.visible);
             verify(view.fileList.visible);
             compare(view.queue.count, 1);
-            // Let the last background search answer before the view goes.
-            wait(100);
         }
 
         function test_commandIsSelectableNotEditable() {

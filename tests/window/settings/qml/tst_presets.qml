@@ -30,11 +30,6 @@ TestCase {
         }
     }
 
-    function cleanup() {
-        // Let the queue's background search for ffmpeg answer before the queue goes.
-        wait(100);
-    }
-
     function makePanel() {
         const f = createTemporaryObject(fixtureComponent, root);
         verify(f);

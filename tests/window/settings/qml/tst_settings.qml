@@ -41,8 +41,6 @@ Item {
         }
         function cleanup() {
             Fixture.hold(false);
-            // Let the queue's background search for ffmpeg answer before the queue goes.
-            wait(100);
         }
 
         function make() {
