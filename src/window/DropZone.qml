@@ -59,28 +59,16 @@ Item {
                 anchors.centerIn: parent
                 spacing: 14
 
-                Item {
+                Icon {
+                    id: icon
+                    objectName: "icon"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: icon.implicitWidth
-                    height: icon.implicitHeight
-
-                    TextGlow {
-                        anchors.fill: parent
-                        anchors.margins: -margin
-                        text: icon.text
-                        font: icon.font
-                        color: Theme.alpha(Theme.cyan, 0.5)
-                        blur: 14
-                    }
-
-                    Icon {
-                        id: icon
-                        anchors.fill: parent
-                        name: "arrow.down.doc"
-                        size: 38
-                        color: Theme.cyan
-                        font.weight: Font.Light
-                    }
+                    name: "arrow.down.doc"
+                    size: 38
+                    color: Theme.cyan
+                    font.weight: Font.Light
+                    glowColor: Theme.alpha(Theme.cyan, 0.5)
+                    glowRadius: 14
                 }
 
                 Text {

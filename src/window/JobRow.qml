@@ -99,7 +99,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
                     name: row.statusIcon
                     color: row.statusColor
-                    size: 16
+                    size: 13
                 }
 
                 Column {
@@ -182,7 +182,7 @@ Item {
                             anchors.centerIn: parent
                             name: "xmark.circle.fill"
                             color: Theme.mutedDim
-                            size: 16
+                            size: 13
                         }
 
                         FocusRing {

@@ -1,13 +1,10 @@
 #include "paintedshapes.h"
 
-#include "blur.h"
 #include "shapes.h"
 
 #include <QPainter>
 #include <QPen>
-#include <QQuickWindow>
 
-#include <cmath>
 
 DashedOutline::DashedOutline(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -50,79 +47,4 @@ void DashedOutline::paint(QPainter *painter)
 
     painter->setRenderHint(QPainter::Antialiasing);
     painter->strokePath(path, pen);
-}
-
-TextGlow::TextGlow(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
-{
-    connect(this, &TextGlow::changed, this, &TextGlow::invalidate);
-    connect(this, &QQuickItem::widthChanged, this, &TextGlow::invalidate);
-    connect(this, &QQuickItem::heightChanged, this, &TextGlow::invalidate);
-}
-
-void TextGlow::setText(const QString &text)
-{
-    if (m_text == text)
-        return;
-    m_text = text;
-    emit changed();
-}
-
-void TextGlow::setFont(const QFont &font)
-{
-    if (m_font == font)
-        return;
-    m_font = font;
-    emit changed();
-}
-
-void TextGlow::setColor(const QColor &color)
-{
-    if (m_color == color)
-        return;
-    m_color = color;
-    emit changed();
-}
-
-void TextGlow::setBlur(qreal blur)
-{
-    if (qFuzzyCompare(m_blur, blur))
-        return;
-    m_blur = blur;
-    emit changed();
-}
-
-int TextGlow::margin() const
-{
-    return Blur::spreadForRadius(m_blur);
-}
-
-void TextGlow::invalidate()
-{
-    m_cache = {};
-    update();
-}
-
-void TextGlow::paint(QPainter *painter)
-{
-    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0 || m_text.isEmpty())
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (m_cache.size() != px) {
-        QImage image(px, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.scale(dpr, dpr);
-            p.setFont(m_font);
-            p.setPen(m_color);
-            p.drawText(QRectF(0, 0, width(), height()), Qt::AlignCenter, m_text);
-        }
-        Blur::gaussian(image, Blur::sigmaForRadius(m_blur) * dpr);
-        image.setDevicePixelRatio(dpr);
-        m_cache = image;
-    }
-    painter->drawImage(QRectF(0, 0, width(), height()), m_cache);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
-#include <QImage>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
@@ -47,45 +45,4 @@ private:
     qreal m_lineWidth = 1;
     qreal m_dash = 7;
     qreal m_gap = 6;
-};
-
-// A soft glow behind a line of text (a shadow used as a glow): the text drawn in `color`, centred
-// in the item, blurred by `blur`. Size the item to the text plus `margin` on every side. The
-// blurred pixels are computed once per size, text and colour, never per frame.
-class TextGlow : public QQuickPaintedItem
-{
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
-    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY changed)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
-    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY changed)
-    Q_PROPERTY(int margin READ margin NOTIFY changed)
-
-public:
-    explicit TextGlow(QQuickItem *parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString &text);
-    QFont font() const { return m_font; }
-    void setFont(const QFont &font);
-    QColor color() const { return m_color; }
-    void setColor(const QColor &color);
-    qreal blur() const { return m_blur; }
-    void setBlur(qreal blur);
-    int margin() const;
-
-    void paint(QPainter *painter) override;
-
-signals:
-    void changed();
-
-private:
-    void invalidate();
-
-    QString m_text;
-    QFont m_font;
-    QColor m_color = Qt::transparent;
-    qreal m_blur = 0;
-    QImage m_cache;
 };
