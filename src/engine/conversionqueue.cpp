@@ -91,6 +91,7 @@ struct ConversionQueue::Run
     std::unique_ptr<Files::ArgumentPath> folderArgument;
     QByteArray destination; // native path of the output
     QByteArray temporary;   // native path of the file ffmpeg writes
+    QByteArray writtenKey;  // set when this run made the entry of its destination among the written files
     double duration = 0;
     ErrorTail tail;
 
@@ -566,7 +567,11 @@ void ConversionQueue::continueJob(const std::shared_ptr<Job> &job, const QString
                         preset.ext.toUtf8();
     } while (fs::exists(fsPath(folder + '/' + temporaryName)));
     run.temporary = folder + '/' + temporaryName;
-    m_written.insert(Files::identity(run.destination), Files::identity(job->nativePath()));
+    const QByteArray writtenKey = Files::identity(run.destination);
+    if (!m_written.contains(writtenKey)) {
+        m_written.insert(writtenKey, Files::identity(job->nativePath()));
+        run.writtenKey = writtenKey;
+    }
 
     run.sourceArgument = std::make_unique<Files::ArgumentPath>(job->nativePath());
     run.folderArgument = std::make_unique<Files::ArgumentPath>(folder);
@@ -672,6 +677,9 @@ void ConversionQueue::processFinished(int exitCode, bool crashed)
 
 void ConversionQueue::processFailedToStart(const QString &error)
 {
+    // Nothing was written: the name is free again for other sources.
+    if (!m_run->writtenKey.isEmpty())
+        m_written.remove(m_run->writtenKey);
     m_run->job->setState(Job::State::Failed, error);
     finishJob();
 }

@@ -226,6 +226,24 @@ private slots:
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
     }
 
+    // ffmpeg that completes its output when asked to stop: the job is done, the rest cancelled.
+    void stopButFinished()
+    {
+        m_tools->setScript("trap 'printf complete > \"$out\"; exit 0' TERM\n: > '" +
+                           QFile::encodeName(m_tools->path("ready")) + "'\nwhile :; do sleep 0.1; done");
+        QFile::remove(m_tools->path("ready"));
+        ConversionQueue queue;
+        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        queue.start();
+        QTRY_VERIFY(QFileInfo::exists(m_tools->path("ready")));
+        queue.stop();
+        QTRY_VERIFY(!queue.isRunning());
+        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
+        QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
+        QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
+    }
+
     void cannotLaunch()
     {
         QFile::remove(m_tools->ffmpegPath());

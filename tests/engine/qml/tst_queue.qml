@@ -35,6 +35,30 @@ TestCase {
         compare(queue.outputDirectory.toString(), "file:///tmp/out")
     }
 
+    Component {
+        id: listComponent
+        ListView {
+            property alias queue: theQueue
+            width: 200; height: 200
+            model: theQueue.jobs
+            delegate: Text {
+                required property Job job
+                text: job.name + " " + job.info.durationText
+            }
+            ConversionQueue { id: theQueue }
+        }
+    }
+
+    function test_listRole() {
+        const list = createTemporaryObject(listComponent, this)
+        list.queue.add(["file:///nonexistent/a.mkv", "file:///nonexistent/b.mp3"])
+        compare(list.count, 2)
+        list.currentIndex = 1
+        compare(list.currentItem.text, "b.mp3 —")
+        list.queue.clearFinished()
+        compare(list.count, 2)
+    }
+
     function test_jobFromQml() {
         const queue = createTemporaryObject(queueComponent, this)
         queue.add(["file:///nonexistent/Film.mkv", "file:///nonexistent/notes.txt"])

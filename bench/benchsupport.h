@@ -1,0 +1,68 @@
+#pragma once
+
+// Helpers shared by the benchmarks: generated media, shell scripts run as a baseline, timing.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdio>
+
+namespace Bench {
+
+inline QByteArray shellQuote(const QString &text)
+{
+    QByteArray bytes = QFile::encodeName(text);
+    bytes.replace("'", "'\\''");
+    return "'" + bytes + "'";
+}
+
+// One shell line running `program` with `arguments`, standard input and error on the null device.
+inline QByteArray commandLine(const QString &program, const QStringList &arguments)
+{
+    QByteArray line = shellQuote(program);
+    for (const QString &a : arguments)
+        line += ' ' + shellQuote(a);
+    return line + " </dev/null >/dev/null 2>&1\n";
+}
+
+// Runs `script` with /bin/sh; the wall time in seconds, or -1 when it failed.
+inline double timeScript(const QByteArray &script)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLocal8Bit(script)});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "script failed: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+inline bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, arguments);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The 1-minute load average: other work on the machine skews every timing.
+inline QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
+}
+
+inline int cores()
+{
+    return QThread::idealThreadCount();
+}
+
+} // namespace Bench

@@ -1,0 +1,337 @@
+// Pure rules of the media knowledge: presets, track choice, the reading of ffprobe's answer and
+// the texts shown for a source.
+#include "mediainfo.h"
+#include "preset.h"
+#include "trackchoice.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+Q_DECLARE_METATYPE(QList<AudioTrack>)
+
+namespace {
+
+AudioTrack track(qint64 id, const QString &language, const QString &title = {}, qint64 channels = 2)
+{
+    AudioTrack t;
+    t.id = id;
+    t.language = language;
+    t.title = title;
+    t.channels = channels;
+    return t;
+}
+
+QString argAfter(const Preset &p, const QString &option)
+{
+    const qsizetype i = p.args.indexOf(option);
+    return i >= 0 && i + 1 < p.args.size() ? p.args.at(i + 1) : QString();
+}
+
+const QString kBox = QStringLiteral(
+    "scale=720:480:force_original_aspect_ratio=decrease,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p");
+
+} // namespace
+
+class TestMedia : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void catalogue()
+    {
+        const QList<Preset> &all = Presets::all();
+        QStringList ids;
+        QList<int> counts;
+        for (const Preset &p : all) {
+            ids << p.id;
+            counts << int(p.args.size());
+        }
+        QCOMPARE(ids, (QStringList{"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720", "mp4_1080", "compact",
+                                   "mp3", "m4a"}));
+        QCOMPARE(counts, (QList<int>{30, 18, 18, 16, 16, 20, 8, 10}));
+        QCOMPARE(Presets::defaultPreset().id, QStringLiteral("columbus"));
+        QVERIFY(&Presets::defaultPreset() == &all.first());
+        QCOMPARE(Presets::fit(720, 480), kBox);
+        QCOMPARE(Presets::byId("mp3").id, QStringLiteral("mp3"));
+        QCOMPARE(Presets::byId("no such").id, QStringLiteral("columbus"));
+    }
+
+    void presetFields_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("hasVideo");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("columbus") << "columbus" << "mp4" << true << kBox << "car.fill";
+        QTest::newRow("columbus_avi") << "columbus_avi" << "avi" << true << kBox << "radio.fill";
+        QTest::newRow("columbus_mpeg2") << "columbus_mpeg2" << "mpg" << true << kBox << "opticaldisc.fill";
+        QTest::newRow("mp4_720") << "mp4_720" << "mp4" << true << "scale=1280:-2,format=yuv420p" << "iphone";
+        QTest::newRow("mp4_1080") << "mp4_1080" << "mp4" << true << "scale=1920:-2,format=yuv420p" << "display";
+        QTest::newRow("compact") << "compact" << "mp4" << true << "scale=854:-2,format=yuv420p"
+                                 << "arrow.down.right.and.arrow.up.left";
+        QTest::newRow("mp3") << "mp3" << "mp3" << false << QString() << "music.note";
+        QTest::newRow("m4a") << "m4a" << "m4a" << false << QString() << "waveform";
+    }
+
+    void presetFields()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, ext);
+        QFETCH(bool, hasVideo);
+        QFETCH(QString, filter);
+        QFETCH(QString, icon);
+        const Preset p = Presets::byId(id);
+        QCOMPARE(p.ext, ext);
+        QCOMPARE(p.hasVideo, hasVideo);
+        QCOMPARE(argAfter(p, "-vf"), filter);
+        QCOMPARE(p.icon, icon);
+        QCOMPARE(p.args.contains("-c:v"), hasVideo);
+        QVERIFY(!p.name.isEmpty() && !p.subtitle.isEmpty() && !p.detail.isEmpty());
+    }
+
+    void presetDifferences()
+    {
+        const Preset columbus = Presets::byId("columbus");
+        QCOMPARE(columbus.args.mid(0, 12), (QStringList{"-c:v", "libx264", "-profile:v", "baseline", "-level", "3.0",
+                                                         "-b:v", "1500k", "-maxrate", "1800k", "-bufsize", "3000k"}));
+        QCOMPARE(argAfter(columbus, "-ar"), QStringLiteral("44100"));
+        QCOMPARE(argAfter(columbus, "-g"), QStringLiteral("50"));
+        QCOMPARE(argAfter(columbus, "-profile:a"), QStringLiteral("aac_low"));
+        QCOMPARE(columbus.args.last(), QStringLiteral("+faststart"));
+        QCOMPARE(argAfter(Presets::byId("columbus_avi"), "-vtag"), QStringLiteral("XVID"));
+        QCOMPARE(Presets::byId("columbus_mpeg2").args.mid(16), (QStringList{"-f", "vob"}));
+        QCOMPARE(argAfter(Presets::byId("mp4_1080"), "-b:a"), QStringLiteral("192k"));
+        QCOMPARE(argAfter(Presets::byId("mp4_720"), "-b:a"), QStringLiteral("160k"));
+        QCOMPARE(argAfter(Presets::byId("compact"), "-b:a"), QStringLiteral("128k"));
+        QCOMPARE(Presets::byId("mp3").args,
+                 (QStringList{"-c:a", "libmp3lame", "-b:a", "320k", "-ar", "48000", "-ac", "2"}));
+        QCOMPARE(Presets::byId("m4a").args,
+                 (QStringList{"-c:a", "aac", "-b:a", "256k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart"}));
+        for (const char *general : {"mp4_720", "mp4_1080", "compact"})
+            QVERIFY(!Presets::byId(general).args.contains("-ar"));
+    }
+
+    void presetEqualityIsById()
+    {
+        Preset a = Presets::byId("mp3");
+        Preset b = a;
+        b.name = "другое имя";
+        b.args.clear();
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(b));
+        QVERIFY(!(Presets::byId("mp3") == Presets::byId("m4a")));
+        QSet<Preset> set(Presets::all().cbegin(), Presets::all().cend());
+        QCOMPARE(set.size(), 8);
+    }
+
+    void trackChoice_data()
+    {
+        QTest::addColumn<QList<AudioTrack>>("tracks");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("russian");
+        QTest::addColumn<qint64>("english");
+        QTest::newRow("eng, rus") << QList<AudioTrack>{track(0, "eng"), track(1, "rus")} << 0ll << 1ll << 0ll;
+        QTest::newRow("rus, rus") << QList<AudioTrack>{track(0, "rus"), track(1, "rus")} << 0ll << 0ll << 0ll;
+        QTest::newRow("und, empty") << QList<AudioTrack>{track(0, "und"), track(1, "")} << 0ll << 0ll << 0ll;
+        QTest::newRow("two-letter ru") << QList<AudioTrack>{track(0, "ru")} << 0ll << 0ll << 0ll;
+        QTest::newRow("prefix: russian") << QList<AudioTrack>{track(0, "eng"), track(1, "russian")} << 0ll << 1ll
+                                         << 0ll;
+        QTest::newRow("case-sensitive") << QList<AudioTrack>{track(0, "und"), track(1, "RUS"), track(2, "Eng")} << 0ll
+                                        << 0ll << 0ll;
+        QTest::newRow("title plays no part")
+            << QList<AudioTrack>{track(0, "jpn", "English"), track(1, "eng", "Commentary"), track(2, "eng", "Main")}
+            << 0ll << 0ll << 1ll;
+        QTest::newRow("ids are returned, not positions")
+            << QList<AudioTrack>{track(3, "eng"), track(7, "rus")} << 0ll << 7ll << 3ll;
+        QTest::newRow("no tracks") << QList<AudioTrack>{} << 0ll << 0ll << 0ll;
+    }
+
+    void trackChoice()
+    {
+        QFETCH(QList<AudioTrack>, tracks);
+        QFETCH(qint64, first);
+        QFETCH(qint64, russian);
+        QFETCH(qint64, english);
+        QCOMPARE(TrackChoices::index(TrackChoice::First, tracks), first);
+        QCOMPARE(TrackChoices::index(TrackChoice::Russian, tracks), russian);
+        QCOMPARE(TrackChoices::index(TrackChoice::English, tracks), english);
+    }
+
+    void trackChoiceTexts()
+    {
+        QStringList titles;
+        for (TrackChoice c : TrackChoices::allCases())
+            titles << TrackChoices::rawValue(c);
+        QCOMPARE(titles, (QStringList{"Первая", "Русская", "Английская"}));
+    }
+
+    void audioTrackEquality()
+    {
+        QCOMPARE(track(0, "rus", "a", 2), track(0, "rus", "a", 2));
+        QCOMPARE(qHash(track(0, "rus", "a", 2)), qHash(track(0, "rus", "a", 2)));
+        QVERIFY(!(track(0, "rus", "a", 2) == track(0, "rus", "a", 6)));
+        QVERIFY(!(track(0, "rus", "a", 2) == track(1, "rus", "a", 2)));
+    }
+
+    void durationText_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "—";
+        QTest::newRow("negative") << -5.0 << "—";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "—";
+        QTest::newRow("0.4") << 0.4 << "0:00";
+        QTest::newRow("7") << 7.0 << "0:07";
+        QTest::newRow("59.4") << 59.4 << "0:59";
+        QTest::newRow("59.5 rounds half away from zero") << 59.5 << "1:00";
+        QTest::newRow("245") << 245.0 << "4:05";
+        QTest::newRow("3599.4") << 3599.4 << "59:59";
+        QTest::newRow("3599.5") << 3599.5 << "1:00:00";
+        QTest::newRow("7389") << 7389.0 << "2:03:09";
+        QTest::newRow("hours never fold into days") << 100.0 * 3600 << "100:00:00";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "2500000000000:00:00";
+    }
+
+    void durationText()
+    {
+        QFETCH(double, duration);
+        QFETCH(QString, text);
+        MediaInfo info;
+        info.duration = duration;
+        QCOMPARE(info.durationText(), text);
+    }
+
+    void resolution_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("full hd") << 1920ll << 1080ll << "1920×1080";
+        QTest::newRow("height 0 still printed") << 720ll << 0ll << "720×0";
+        QTest::newRow("no width") << 0ll << 1080ll << "—";
+        QTest::newRow("negative width") << -1ll << 10ll << "—";
+    }
+
+    void resolution()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(QString, text);
+        MediaInfo info;
+        info.width = width;
+        info.height = height;
+        QCOMPARE(info.resolution(), text);
+    }
+
+    void fromJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QList<AudioTrack>>("tracks");
+
+        const QList<AudioTrack> none;
+        QTest::newRow("empty output") << QByteArray() << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("not json") << QByteArray("Error: something") << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("truncated") << QByteArray("{\"format\":{\"duration\":\"12.5\"},\"streams\":[{\"codec_type\":\"vid")
+                                   << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("array at top") << QByteArray(R"([{"format":{"duration":"1"}}])") << 0.0 << 0ll << 0ll
+                                      << QString() << none;
+        QTest::newRow("duration as string") << QByteArray(R"({"format":{"duration":"600.040000"}})") << 600.04 << 0ll
+                                            << 0ll << QString() << none;
+        QTest::newRow("duration as number is ignored") << QByteArray(R"({"format":{"duration":600}})") << 0.0 << 0ll
+                                                       << 0ll << QString() << none;
+        QTest::newRow("duration N/A") << QByteArray(R"({"format":{"duration":"N/A"}})") << 0.0 << 0ll << 0ll
+                                      << QString() << none;
+        QTest::newRow("duration with space") << QByteArray(R"({"format":{"duration":" 5"}})") << 0.0 << 0ll << 0ll
+                                             << QString() << none;
+        QTest::newRow("format not an object") << QByteArray(R"({"format":"x","streams":[]})") << 0.0 << 0ll << 0ll
+                                              << QString() << none;
+        QTest::newRow("video then audio")
+            << QByteArray(R"({"streams":[{"index":0,"codec_type":"video","codec_name":"h264","width":1920,"height":1080},
+                 {"index":1,"codec_type":"audio","channels":6,"tags":{"language":"rus","title":"Дубляж"}},
+                 {"index":2,"codec_type":"audio","tags":{"language":"eng"}}],"format":{"duration":"1.5"}})")
+            << 1.5 << 1920ll << 1080ll << "h264"
+            << QList<AudioTrack>{track(0, "rus", "Дубляж", 6), track(1, "eng", "", 2)};
+        QTest::newRow("subtitle does not move the counter")
+            << QByteArray(R"({"streams":[{"codec_type":"video","width":640,"height":360,"codec_name":"vp9"},
+                 {"codec_type":"subtitle"},{"codec_type":"audio"},{"codec_type":"audio"}]})")
+            << 0.0 << 640ll << 360ll << "vp9" << QList<AudioTrack>{track(0, ""), track(1, "")};
+        QTest::newRow("first video with a width wins")
+            << QByteArray(R"({"streams":[{"codec_type":"video","codec_name":"mjpeg","width":600,"height":600},
+                 {"codec_type":"video","codec_name":"h264","width":1920,"height":1080}]})")
+            << 0.0 << 600ll << 600ll << "mjpeg" << none;
+        QTest::newRow("video without width is replaced")
+            << QByteArray(R"({"streams":[{"codec_type":"video","codec_name":"bin"},
+                 {"codec_type":"video","codec_name":"h264","width":1280,"height":720}]})")
+            << 0.0 << 1280ll << 720ll << "h264" << none;
+        QTest::newRow("wrong types take fallbacks")
+            << QByteArray(R"({"streams":[{"codec_type":"video","codec_name":7,"width":"1920","height":1080.5},
+                 {"codec_type":"audio","channels":2.5,"tags":{"language":5,"title":["x"]}},
+                 {"codec_type":"audio","tags":"none"}]})")
+            << 0.0 << 0ll << 0ll << QString() << QList<AudioTrack>{track(0, ""), track(1, "")};
+        QTest::newRow("type is case-sensitive")
+            << QByteArray(R"({"streams":[{"codec_type":"Video","width":10,"height":10},{"codec_type":"AUDIO"},{"codec_type":null}]})")
+            << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("whole floats count as integers")
+            << QByteArray(R"({"streams":[{"codec_type":"video","width":1920.0,"height":1.08e3}]})") << 0.0 << 1920ll
+            << 1080ll << QString() << none;
+        QTest::newRow("streams not an array") << QByteArray(R"({"streams":{"0":{}},"format":{"duration":"3"}})")
+                                              << 3.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("streams with a non-object")
+            << QByteArray(R"({"streams":[{"codec_type":"audio"},7],"format":{"duration":"3"}})") << 3.0 << 0ll << 0ll
+            << QString() << none;
+    }
+
+    void fromJson()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, duration);
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(QString, codec);
+        QFETCH(QList<AudioTrack>, tracks);
+        const MediaInfo info = MediaInfo::fromJson(json);
+        QCOMPARE(info.duration, duration);
+        QCOMPARE(info.width, width);
+        QCOMPARE(info.height, height);
+        QCOMPARE(info.videoCodec, codec);
+        QCOMPARE(info.tracks, tracks);
+    }
+
+    // Qt sets the C library's locale from the user's; a comma-decimal locale must not change the
+    // reading of "2.5".
+    void fromJsonUnderCommaLocale()
+    {
+        QVERIFY(std::setlocale(LC_ALL, "ru_RU.UTF-8"));
+        const MediaInfo info = MediaInfo::fromJson(R"({"format":{"duration":"2.5"}})");
+        std::setlocale(LC_ALL, "C");
+        QCOMPARE(info.duration, 2.5);
+    }
+
+    void hugeAndDeepJson()
+    {
+        QByteArray huge = R"({"format":{"duration":"4"},"streams":[)";
+        for (int i = 0; i < 100000; ++i)
+            huge += R"({"codec_type":"audio","tags":{"language":"eng"}},)";
+        huge += R"({"codec_type":"audio"}]})";
+        const MediaInfo big = MediaInfo::fromJson(huge);
+        QCOMPARE(big.duration, 4.0);
+        QCOMPARE(big.tracks.size(), 100001);
+        QCOMPARE(big.tracks.last().id, 100000ll);
+
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        const MediaInfo nothing = MediaInfo::fromJson(deep);
+        QCOMPARE(nothing.duration, 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMedia)
+#include "tst_media.moc"

@@ -1,0 +1,246 @@
+#include "files.h"
+#include "naturalorder.h"
+#include "numbers.h"
+#include "process.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+void touch(const QByteArray &nativePath)
+{
+    // QFile cannot open a name that is not UTF-8; use the C library for those.
+    FILE *file = ::fopen(nativePath.constData(), "w");
+    QVERIFY(file);
+    ::fputs("x", file);
+    ::fclose(file);
+}
+
+// A temporary folder that is also emptied of names Qt cannot see (not valid UTF-8).
+struct ScratchDir : QTemporaryDir
+{
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(path()).toStdString(), ignored);
+    }
+};
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseDouble_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal") << "2.5" << true << 2.5;
+        QTest::newRow("whole") << "600" << true << 600.0;
+        QTest::newRow("exponent") << "1e3" << true << 1000.0;
+        QTest::newRow("plus sign") << "+1.5" << true << 1.5;
+        QTest::newRow("negative") << "-0.25" << true << -0.25;
+        QTest::newRow("comma is not a separator") << "2,5" << false << 0.0;
+        QTest::newRow("leading space") << " 2.5" << false << 0.0;
+        QTest::newRow("trailing space") << "2.5 " << false << 0.0;
+        QTest::newRow("trailing text") << "2.5x" << false << 0.0;
+        QTest::newRow("N/A") << "N/A" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("lone plus") << "+" << false << 0.0;
+        QTest::newRow("plus minus") << "+-1" << false << 0.0;
+    }
+
+    // The user's locale must not change how numbers are read: under ru_RU the C library reads
+    // "2.5" as 2.
+    void parseDouble()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        const char *previous = std::setlocale(LC_ALL, "ru_RU.UTF-8");
+        QVERIFY2(previous, "the ru_RU.UTF-8 locale is missing (package locales-all)");
+        const auto parsed = Numbers::parseDouble(QStringView(text));
+        std::setlocale(LC_ALL, "C");
+        QCOMPARE(parsed.has_value(), ok);
+        if (ok)
+            QCOMPARE(*parsed, value);
+    }
+
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C locale, as in CI") << "C";
+        QTest::newRow("ru_RU") << "ru_RU";
+        QTest::newRow("en_US") << "en_US";
+    }
+
+    void naturalOrder()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        QStringList latin = {"/v/Ep 10.mkv", "/v/ep 2.mkv", "/v/Ep 1.mkv", "/v/b.mkv", "/v/A.mkv", "/v/sub/c.avi"};
+        QStringList cyrillic = {"/v/Серия 10.mkv", "/v/серия 9.mkv", "/v/Серия 1.mkv"};
+        NaturalOrder::sort(latin);
+        NaturalOrder::sort(cyrillic);
+        QLocale::setDefault(QLocale::system());
+        QCOMPARE(latin, (QStringList{"/v/A.mkv", "/v/b.mkv", "/v/Ep 1.mkv", "/v/ep 2.mkv", "/v/Ep 10.mkv", "/v/sub/c.avi"}));
+        QCOMPARE(cyrillic, (QStringList{"/v/Серия 1.mkv", "/v/серия 9.mkv", "/v/Серия 10.mkv"}));
+    }
+
+    void naturalOrderIsStable()
+    {
+        // Case-insensitive: these compare equal and keep their order.
+        QStringList paths = {"/v/B.mkv", "/v/a.mkv", "/v/b.mkv"};
+        NaturalOrder::sort(paths);
+        QCOMPARE(paths, (QStringList{"/v/a.mkv", "/v/B.mkv", "/v/b.mkv"}));
+        paths = {"/v/b.mkv", "/v/a.mkv", "/v/B.mkv"};
+        NaturalOrder::sort(paths);
+        QCOMPARE(paths, (QStringList{"/v/a.mkv", "/v/b.mkv", "/v/B.mkv"}));
+    }
+
+    void enumerateSkipsHiddenAndKeepsEveryName()
+    {
+        ScratchDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        QVERIFY(QDir(dir.path()).mkpath("sub/deeper"));
+        QVERIFY(QDir(dir.path()).mkpath(".hidden-folder"));
+        QVERIFY(QDir(dir.path()).mkpath("elsewhere"));
+        touch(root + "/a.mkv");
+        touch(root + "/.hidden.mkv");
+        touch(root + "/.hidden-folder/inside.mkv");
+        touch(root + "/sub/deeper/c.avi");
+        touch(root + "/sub/Фильм «1».mkv");
+        touch(root + "/bad \xff name.mkv");
+        touch(root + "/elsewhere/linked.mkv");
+        QVERIFY(::symlink((root + "/elsewhere").constData(), (root + "/sub/link-to-elsewhere").constData()) == 0);
+
+        QList<QByteArray> found = Files::enumerateNative(root);
+        std::sort(found.begin(), found.end());
+        QList<QByteArray> expected = {root + "/a.mkv", root + "/bad \xff name.mkv", root + "/elsewhere/linked.mkv",
+                                      root + "/sub/deeper/c.avi", root + "/sub/Фильм «1».mkv"};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(found, expected);
+
+        QVERIFY(Files::enumerateNative(root + "/does-not-exist").isEmpty());
+    }
+
+    void createDirectories()
+    {
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY(Files::createDirectories(dir.filePath("x/y/z"), &error));
+        QVERIFY(Files::createDirectories(dir.filePath("x/y/z"), &error)); // an existing folder is fine
+        touch(QFile::encodeName(dir.filePath("file")));
+        QVERIFY(!Files::createDirectories(dir.filePath("file/inside"), &error));
+        QVERIFY2(!error.isEmpty(), "a failure carries the platform's description");
+    }
+
+    void sizesAndIdentity()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("f.mkv");
+        touch(QFile::encodeName(file));
+        QCOMPARE(Files::fileSize(file), qint64(1));
+        QCOMPARE(Files::fileSize(dir.filePath("missing")), qint64(0));
+        QCOMPARE(Files::fileSize(dir.path()), qint64(0));
+
+        QVERIFY(QFile::link(file, dir.filePath("link.mkv")));
+        const QString id = Files::identity(file);
+        QCOMPARE(Files::identity(dir.path() + "/./f.mkv"), id);
+        QCOMPARE(Files::identity(dir.filePath("link.mkv")), id);
+        QCOMPARE(Files::identity(dir.path() + "/sub/../f.mkv"), id);
+        // A file that does not exist yet is named through its folder's canonical path.
+        QCOMPARE(Files::identity(dir.path() + "/./new.mp4"), Files::identity(dir.path()) + "/new.mp4");
+
+        QVERIFY(Files::remove(file));
+        QVERIFY(!Files::remove(file));
+    }
+
+    void executableTest()
+    {
+        QTemporaryDir dir;
+        const QString tool = dir.filePath("tool");
+        touch(QFile::encodeName(tool));
+        QVERIFY(!Files::isExecutableFile(tool));
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(Files::isExecutableFile(tool));
+        QVERIFY(!Files::isExecutableFile(dir.path())); // folders are not programs
+        QVERIFY(!Files::isExecutableFile(QString()));
+    }
+
+    void argumentPathReachesTheFile()
+    {
+        ScratchDir dir;
+        const QByteArray plain = QFile::encodeName(dir.filePath("-plain «имя».mkv"));
+        const QByteArray odd = QFile::encodeName(dir.path()) + "/odd \xff\xfe.mkv";
+        touch(plain);
+        touch(odd);
+        {
+            const Files::ArgumentPath a(plain);
+            QCOMPARE(a.text(), QFile::decodeName(plain));
+        }
+        QString linkText;
+        {
+            const Files::ArgumentPath a(odd);
+            linkText = a.text();
+            QVERIFY(Files::isRepresentable(QFile::encodeName(linkText)));
+            QVERIFY(linkText.endsWith(".mkv"));
+            QCOMPARE(Files::identity(linkText), Files::identity(QFile::decodeName(QFile::encodeName(linkText))));
+            QCOMPARE(QFileInfo(linkText).symLinkTarget().isEmpty(), false);
+            char buffer[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(linkText).constData(), buffer, sizeof buffer);
+            QCOMPARE(QByteArray(buffer, int(n)), odd);
+        }
+        QVERIFY2(!QFileInfo::exists(linkText) && !QFileInfo(linkText).isSymLink(), "the link goes with the object");
+    }
+
+    void runReadsOutputAndStatus()
+    {
+        const ProcessResult r = Processes::run("/bin/sh", {"-c", "printf 'a b\\n'; echo err >&2; exit 3"},
+                                               std::chrono::seconds(10));
+        QVERIFY(r.started);
+        QVERIFY(!r.timedOut);
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.standardOutput, QByteArray("a b\n"));
+    }
+
+    void runGivesANullStandardInput()
+    {
+        // `cat` would wait for ever on an inherited terminal or pipe.
+        const ProcessResult r = Processes::run("/bin/cat", {}, std::chrono::seconds(10));
+        QVERIFY(r.started);
+        QVERIFY(!r.timedOut);
+        QCOMPARE(r.standardOutput, QByteArray());
+    }
+
+    void runKillsAProgramThatDoesNotAnswer()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const ProcessResult r = Processes::run("/bin/sleep", {"30"}, std::chrono::milliseconds(300));
+        QVERIFY(r.started);
+        QVERIFY(r.timedOut);
+        QVERIFY(timer.elapsed() < 10000);
+    }
+
+    void runReportsALaunchFailure()
+    {
+        const ProcessResult r = Processes::run("/nonexistent/tool", {}, std::chrono::seconds(5));
+        QVERIFY(!r.started);
+        QVERIFY(!r.errorText.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
