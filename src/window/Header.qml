@@ -1,20 +1,141 @@
 import QtQuick
+import QtQuick.Controls.Basic as Basic
+import QtQuick.Layouts
 import Tarnel.Style
+import Tarnel.App
 import Tarnel.Engine
 
-// Placeholder of the header bar (the real one shows the logo, the subtitle and the batch counter).
+// The bar across the top of the window: the logo with its sparkle, the subtitle and, while a
+// batch runs, a spinner with the count of finished jobs.
 Item {
     id: header
 
     required property ConversionQueue queue
 
-    implicitHeight: 68
+    readonly property bool running: queue.isRunning
+    readonly property string counterText: ViewText.counter(queue.doneCount, queue.count)
+
+    implicitHeight: row.implicitHeight + 2 * 16
+    implicitWidth: row.implicitWidth + 2 * 22
 
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(1, 1, 1, 0.02)
     }
 
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 22
+        anchors.rightMargin: 22
+        anchors.topMargin: 16
+        anchors.bottomMargin: 16
+        spacing: 14
+
+        Row {
+            id: logoGroup
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 8
+
+            Item {
+                id: logo
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: logoText.implicitWidth
+                implicitHeight: logoText.implicitHeight
+
+                TextGlow {
+                    objectName: "logoGlow"
+                    anchors.fill: logoText
+                    anchors.margins: -margin
+                    text: logoText.text
+                    font: logoText.font
+                    color: Theme.alpha(Theme.cyan, 0.35)
+                    blur: 12
+                }
+                Text {
+                    id: logoText
+                    objectName: "logo"
+                    text: "Tarnel"
+                    color: Theme.text
+                    font.family: Theme.roundedFamily
+                    font.pixelSize: 26
+                    // Heavy; the rounded face is heaviest in its bold cut.
+                    font.weight: Font.Bold
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+            }
+
+            Item {
+                id: sparkle
+                objectName: "sparkle"
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: sparkleIcon.implicitWidth
+                implicitHeight: sparkleIcon.implicitHeight
+                // Drawn 8 points higher than its place in the row; the row does not move.
+                transform: Translate { y: -8 }
+
+                Icon {
+                    id: sparkleIcon
+                    name: "sparkle"
+                    size: 12
+                    color: "white"
+                    glowColor: Theme.cyan
+                    glowRadius: 6
+                }
+            }
+        }
+
+        Text {
+            objectName: "subtitle"
+            Layout.alignment: Qt.AlignVCenter
+            text: "Конвертер видео"
+            color: Theme.muted
+            font.family: Theme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Medium
+            textFormat: Text.PlainText
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        Row {
+            id: activity
+            objectName: "activity"
+            Layout.alignment: Qt.AlignVCenter
+            visible: header.running
+            spacing: 8
+
+            Basic.BusyIndicator {
+                objectName: "spinner"
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 16
+                implicitHeight: 16
+                padding: 0
+                palette.dark: Theme.muted
+                running: activity.visible
+                Accessible.role: Accessible.Animation
+                Accessible.name: "Идёт конвертация"
+            }
+            Text {
+                id: counter
+                objectName: "counter"
+                anchors.verticalCenter: parent.verticalCenter
+                text: header.counterText
+                color: Theme.muted
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    // The 1-point line along the bottom edge.
     Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right

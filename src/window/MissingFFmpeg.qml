@@ -1,10 +1,108 @@
 import QtQuick
+import QtQuick.Layouts
 import Tarnel.Style
+import Tarnel.App
 
-// Placeholder of the missing-ffmpeg notice; fills the area below the header.
+// Shown in place of the working area while ffmpeg cannot be found: what is missing, why it is
+// needed, the install command in a selectable box and a button that copies it.
 Item {
     id: notice
 
-    Accessible.role: Accessible.Pane
-    Accessible.name: "Не найден ffmpeg"
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        spacing: 18
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "exclamationmark.triangle"
+            size: 40
+            font.weight: Font.Light
+            color: Theme.red
+        }
+
+        Text {
+            objectName: "title"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Не найден ffmpeg"
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+
+        Text {
+            objectName: "explanation"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в Терминале:"
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.muted
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+
+        Item {
+            id: commandBox
+            objectName: "commandBox"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: command.implicitWidth + 2 * 16
+            implicitHeight: command.implicitHeight + 2 * 10
+
+            RoundedShape {
+                anchors.fill: parent
+                radius: 10
+                color: Qt.rgba(1, 1, 1, 0.05)
+                borderColor: Theme.line
+                borderWidth: 1
+            }
+
+            TextEdit {
+                id: command
+                objectName: "command"
+                x: 16
+                y: 10
+                text: ViewText.installCommand
+                readOnly: true
+                selectByMouse: true
+                selectByKeyboard: true
+                activeFocusOnTab: true
+                persistentSelection: false
+                color: Theme.text
+                selectionColor: Theme.alpha(Theme.cyan, 0.45)
+                selectedTextColor: Theme.text
+                font.family: Theme.monoFamily
+                font.pixelSize: 13
+                textFormat: TextEdit.PlainText
+                Accessible.role: Accessible.EditableText
+                Accessible.name: "Команда установки"
+                Accessible.description: text
+                Accessible.readOnly: true
+            }
+        }
+
+        GhostButton {
+            objectName: "copyButton"
+            Layout.alignment: Qt.AlignHCenter
+            title: "Скопировать команду"
+            systemImage: "doc.on.doc"
+            onClicked: ViewText.copyInstallCommand()
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+    }
 }

@@ -1,0 +1,58 @@
+#include "desktop.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace Desktop {
+
+void copyText(const QString &text)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+namespace {
+
+void openFolderOf(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+} // namespace
+
+void revealFile(const QUrl &file)
+{
+    if (!file.isLocalFile())
+        return;
+    const QString path = file.toLocalFile();
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolderOf(path);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
+                                                       QString::fromLatin1(fileManagerPath),
+                                                       QString::fromLatin1(fileManagerInterface),
+                                                       QStringLiteral("ShowItems"));
+    // The file as a URI (percent-encoded, so any file name passes unchanged) and no startup id.
+    call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())} << QString();
+    // Without a file manager the bus answers at once with an error; a hung one is given 5 s.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path](QDBusPendingCallWatcher *w) {
+        if (w->isError())
+            openFolderOf(path);
+        w->deleteLater();
+    });
+}
+
+} // namespace Desktop

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// What the window asks of the desktop it runs on: the clipboard and the file manager.
+namespace Desktop {
+
+// Replaces the contents of the system clipboard with `text` as plain text. The result of the
+// write is not reported.
+void copyText(const QString &text);
+
+// The file manager's D-Bus service that can show a file selected in its folder.
+inline constexpr char fileManagerService[] = "org.freedesktop.FileManager1";
+inline constexpr char fileManagerPath[] = "/org/freedesktop/FileManager1";
+inline constexpr char fileManagerInterface[] = "org.freedesktop.FileManager1";
+
+// Asks the desktop's file manager to open a window with the local file `file` selected
+// (ShowItems on the session bus). When no file manager answers that call, or it answers with an
+// error, the folder holding the file is opened instead (QDesktopServices). Returns at once; the
+// answer is awaited in the event loop. A URL that is not a local file does nothing.
+void revealFile(const QUrl &file);
+
+} // namespace Desktop

@@ -1,0 +1,105 @@
+import QtQuick
+import QtTest
+import Tarnel.App
+
+Item {
+    id: root
+    width: 900
+    height: 600
+
+    Component {
+        id: viewComponent
+        ContentView {
+            anchors.fill: parent
+        }
+    }
+
+    Component {
+        id: noticeComponent
+        MissingFFmpeg {
+            anchors.fill: parent
+        }
+    }
+
+    TestCase {
+        name: "Notice"
+        when: windowShown
+
+        function make() {
+            const notice = createTemporaryObject(noticeComponent, root);
+            verify(notice);
+            waitForRendering(notice);
+            return notice;
+        }
+
+        function test_texts() {
+            const notice = make();
+            compare(findChild(notice, "title").text, "Не найден ffmpeg");
+            const explanation = findChild(notice, "explanation");
+            compare(explanation.text,
+                    "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в Терминале:");
+            compare(explanation.lineCount, 2);
+            compare(explanation.horizontalAlignment, Text.AlignHCenter);
+            compare(findChild(notice, "command").text, "brew install ffmpeg");
+            compare(findChild(notice, "copyButton").title, "Скопировать команду");
+            // Centred both ways in the space it is given.
+            const box = findChild(notice, "commandBox");
+            const centre = box.mapToItem(notice, box.width / 2, 0).x;
+            fuzzyCompare(centre, notice.width / 2, 1);
+        }
+
+        function test_copyLeavesExactlyTheCommand() {
+            const notice = make();
+            const button = findChild(notice, "copyButton");
+            Fixture.clipboardText = "something else";
+            compare(Fixture.clipboardText, "something else");
+            mouseClick(button);
+            compare(Fixture.clipboardText, "brew install ffmpeg");
+            mouseClick(button);
+            compare(Fixture.clipboardText, "brew install ffmpeg");
+            // The accessible press does the same.
+            Fixture.clipboardText = "x";
+            button.Accessible.pressAction();
+            compare(Fixture.clipboardText, "brew install ffmpeg");
+        }
+
+        // The window looks for ffmpeg again at every change of its queue: the notice comes and goes
+        // with the next change after the tool disappears or appears.
+        function test_noticeFollowsTheToolAtEveryChange() {
+            Fixture.setFfmpegFound(true);
+            const view = createTemporaryObject(viewComponent, root);
+            tryCompare(view.queue, "ffmpegAvailable", true, 5000);
+            verify(!view.missingFFmpeg.visible);
+            verify(view.settings.visible);
+
+            Fixture.setFfmpegFound(false);
+            view.queue.trackChoice = 1;
+            tryCompare(view.missingFFmpeg, "visible", true, 5000);
+            verify(!view.settings.visible);
+            verify(!view.fileList.visible);
+            verify(view.header.visible);
+
+            // Jobs added meanwhile are kept and listed once the working area is back.
+            view.queue.add(Fixture.makeSources(["film.mkv"]));
+            compare(view.queue.count, 1);
+            Fixture.setFfmpegFound(true);
+            view.queue.outputDirectory = "file:///tmp";
+            tryCompare(view.missingFFmpeg, "visible", false, 5000);
+            verify(view.settings.visible);
+            verify(view.fileList.visible);
+            compare(view.queue.count, 1);
+        }
+
+        function test_commandIsSelectableNotEditable() {
+            const notice = make();
+            const command = findChild(notice, "command");
+            verify(command.readOnly);
+            mouseDrag(command, 1, command.height / 2, command.width - 2, 0);
+            verify(command.selectedText.length > 0);
+            verify("brew install ffmpeg".indexOf(command.selectedText) >= 0);
+            command.forceActiveFocus();
+            keyClick(Qt.Key_X);
+            compare(command.text, "brew install ffmpeg");
+        }
+    }
+}

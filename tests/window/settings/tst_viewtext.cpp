@@ -1,0 +1,212 @@
+#include "desktop.h"
+#include "fakefilemanager.h"
+#include "job.h"
+#include "viewtext.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using State = Job::State;
+
+class TestViewText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void counter_data();
+    void counter();
+    void folderLine_data();
+    void folderLine();
+    void revealTarget_data();
+    void revealTarget();
+
+    void copyReplacesClipboard();
+    void revealAsksTheFileManager();
+    void revealFallsBackToTheFolder_data();
+    void revealFallsBackToTheFolder();
+    void revealIgnoresNonLocalUrls();
+    void revealOfAJobWithoutOutputDoesNothing();
+};
+
+void TestViewText::counter_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none done") << qint64(0) << qint64(3) << QStringLiteral("0 из 3");
+    QTest::newRow("one done") << qint64(1) << qint64(3) << QStringLiteral("1 из 3");
+    QTest::newRow("all done") << qint64(3) << qint64(3) << QStringLiteral("3 из 3");
+    QTest::newRow("empty list") << qint64(0) << qint64(0) << QStringLiteral("0 из 0");
+    QTest::newRow("no plural forms, no grouping") << qint64(21) << qint64(12345) << QStringLiteral("21 из 12345");
+}
+
+void TestViewText::counter()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(QString, text);
+    QCOMPARE(ViewText::counter(done, total), text);
+}
+
+void TestViewText::folderLine_data()
+{
+    QTest::addColumn<QUrl>("folder");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QUrl() << QStringLiteral("Рядом с исходником");
+    QTest::newRow("folder") << QUrl::fromLocalFile("/Volumes/Stick/Out") << QStringLiteral("Out");
+    QTest::newRow("trailing slash") << QUrl::fromLocalFile("/Volumes/Stick/Out/") << QStringLiteral("Out");
+    QTest::newRow("root") << QUrl::fromLocalFile("/") << QStringLiteral("/");
+    QTest::newRow("spaces and Cyrillic") << QUrl::fromLocalFile("/home/я/Мои видео")
+                                         << QStringLiteral("Мои видео");
+    QTest::newRow("encoded url") << QUrl(QStringLiteral("file:///media/usb/%D0%A4%D0%B8%D0%BB%D1%8C%D0%BC%D1%8B"))
+                                 << QStringLiteral("Фильмы");
+}
+
+void TestViewText::folderLine()
+{
+    QFETCH(QUrl, folder);
+    QFETCH(QString, text);
+    QCOMPARE(ViewText::folderLine(folder), text);
+}
+
+void TestViewText::revealTarget_data()
+{
+    QTest::addColumn<QList<int>>("states");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<int>("target"); // index into the list, -1 for none
+
+    const int W = int(State::Waiting), R = int(State::Running), D = int(State::Done), F = int(State::Failed),
+              C = int(State::Cancelled);
+    QTest::newRow("empty") << QList<int>{} << false << -1;
+    QTest::newRow("nothing done") << QList<int>{W, F, C} << false << -1;
+    QTest::newRow("done, failed, done: the last done") << QList<int>{D, F, D} << false << 2;
+    QTest::newRow("done, failed: the earlier done") << QList<int>{D, F} << false << 0;
+    QTest::newRow("done before waiting and cancelled") << QList<int>{W, D, C, W} << false << 1;
+    QTest::newRow("none while running") << QList<int>{D, R, W} << true << -1;
+}
+
+void TestViewText::revealTarget()
+{
+    QFETCH(QList<int>, states);
+    QFETCH(bool, running);
+    QFETCH(int, target);
+
+    std::vector<std::unique_ptr<Job>> owned;
+    QList<Job *> jobs;
+    for (int i = 0; i < states.size(); ++i) {
+        owned.push_back(std::make_unique<Job>(QByteArray("/tmp/source-") + QByteArray::number(i) + ".mp4"));
+        owned.back()->setState(State(states[i]), states[i] == int(State::Failed) ? QStringLiteral("код 1") : QString());
+        jobs.append(owned.back().get());
+    }
+    QCOMPARE(ViewText::revealTarget(jobs, running), target < 0 ? nullptr : jobs[target]);
+}
+
+void TestViewText::copyReplacesClipboard()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("something else entirely"));
+    Desktop::copyText(ViewText::installCommand);
+    QCOMPARE(clipboard->text(), QStringLiteral("brew install ffmpeg"));
+    Desktop::copyText(ViewText::installCommand);
+    QCOMPARE(clipboard->text(), QStringLiteral("brew install ffmpeg"));
+}
+
+void TestViewText::revealAsksTheFileManager()
+{
+    FakeFileManager manager;
+    QVERIFY(manager.publish());
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+
+    Desktop::revealFile(QUrl::fromLocalFile(QStringLiteral("/tmp/Tarnel Converted/Фильм #1.mp4")));
+    QTRY_COMPARE(manager.calls.size(), 1);
+    // One percent-encoded URI: spaces, '#' and Cyrillic survive the trip unchanged.
+    QCOMPARE(manager.calls[0].size(), 1);
+    QCOMPARE(QUrl(manager.calls[0][0]).toLocalFile(), QStringLiteral("/tmp/Tarnel Converted/Фильм #1.mp4"));
+    QVERIFY(manager.calls[0][0].startsWith(QLatin1String("file:///tmp/Tarnel%20Converted/")));
+    QTest::qWait(100);
+    QVERIFY(opened.urls.isEmpty());
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    manager.withdraw();
+}
+
+void TestViewText::revealFallsBackToTheFolder_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::newRow("no file manager on the bus") << false;
+    QTest::newRow("file manager answers with an error") << true;
+}
+
+void TestViewText::revealFallsBackToTheFolder()
+{
+    QFETCH(bool, present);
+    FakeFileManager manager;
+    manager.failing = true;
+    if (present)
+        QVERIFY(manager.publish());
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+
+    Desktop::revealFile(QUrl::fromLocalFile(QStringLiteral("/tmp/out/Film.mp4")));
+    QTRY_COMPARE(opened.urls.size(), 1);
+    QCOMPARE(opened.urls[0], QUrl::fromLocalFile(QStringLiteral("/tmp/out")));
+    QVERIFY(manager.calls.isEmpty());
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    if (present)
+        manager.withdraw();
+}
+
+void TestViewText::revealIgnoresNonLocalUrls()
+{
+    FakeFileManager manager;
+    QVERIFY(manager.publish());
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+
+    Desktop::revealFile(QUrl(QStringLiteral("https://example.org/Film.mp4")));
+    Desktop::revealFile(QUrl());
+    QTest::qWait(200);
+    QVERIFY(manager.calls.isEmpty());
+    QVERIFY(opened.urls.isEmpty());
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    manager.withdraw();
+}
+
+void TestViewText::revealOfAJobWithoutOutputDoesNothing()
+{
+    FakeFileManager manager;
+    QVERIFY(manager.publish());
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+
+    Job job(QByteArray("/tmp/Film.mkv"));
+    job.setState(State::Done);
+    ViewTextSingleton view;
+    view.reveal(&job);
+    view.reveal(nullptr);
+    QTest::qWait(200);
+    QVERIFY(manager.calls.isEmpty());
+    QVERIFY(opened.urls.isEmpty());
+
+    // The same job once it has an output is shown.
+    job.setOutputURL(QUrl::fromLocalFile(QStringLiteral("/tmp/Tarnel Converted/Film.mp4")));
+    view.reveal(&job);
+    QTRY_COMPARE(manager.calls.size(), 1);
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    manager.withdraw();
+}
+
+QTEST_MAIN(TestViewText)
+#include "tst_viewtext.moc"
