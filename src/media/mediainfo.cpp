@@ -88,7 +88,7 @@ MediaInfo MediaInfo::probe(const QByteArray &nativePath)
         absolute = QFile::encodeName(QFileInfo(QFile::decodeName(nativePath)).absoluteFilePath());
     const Files::ArgumentPath argument(absolute);
     const ProcessResult result = Processes::run(*ffprobe, probeArguments(argument.text()),
-                                                std::chrono::milliseconds(probeTimeoutMs));
+                                                std::chrono::milliseconds(probeTimeoutMs), Processes::Priority::Background);
     if (!result.started || result.timedOut)
         return {};
     return fromJson(result.standardOutput);

@@ -3,25 +3,31 @@
 #include <QProcess>
 
 #include <csignal>
+#include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
 
 namespace Processes {
 
-void prepareChild(QProcess &process)
+void prepareChild(QProcess &process, Priority priority)
 {
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([priority] {
 #ifdef Q_OS_LINUX
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+        if (priority == Priority::Background)
+            (void)::nice(10);
+    });
 }
 
-ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout)
+ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
+                  Priority priority)
 {
     ProcessResult result;
     QProcess process;
-    prepareChild(process);
+    prepareChild(process, priority);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(int(timeout.count()))) {

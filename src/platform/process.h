@@ -20,15 +20,22 @@ struct ProcessResult
 
 namespace Processes {
 
+// How a child competes for the processor with the window.
+enum class Priority {
+    Normal,
+    Background, // lowered scheduling priority (nice 10): work nobody is waiting on right now
+};
+
 // Prepares a child the way every child of this program is started: standard input is the null
 // device, and the kernel ends the child (SIGTERM) when the thread that started it goes away, so
 // no tool outlives the application even when the application is killed.
-void prepareChild(QProcess &process);
+void prepareChild(QProcess &process, Priority priority = Priority::Normal);
 
 // Runs `program` with `arguments` (each one argument, never through a shell), reads its standard
 // output to the end and waits for it to exit. Standard error is discarded. A run that has not
 // finished within `timeout` is killed and reported with timedOut set. Blocks the calling thread:
 // call it from a background thread, or with a short bound.
-ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout);
+ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
+                  Priority priority = Priority::Normal);
 
 } // namespace Processes

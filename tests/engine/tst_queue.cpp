@@ -103,7 +103,7 @@ private slots:
         const QString root = m_dir->filePath("drop");
         QVERIFY(QDir().mkpath(root + "/sub"));
         QVERIFY(QDir().mkpath(root + "/.hiddenfolder"));
-        for (const QString &f :
+        for (const char *f :
              {"b.mkv", "A.MP4", "notes.txt", ".hidden.mkv", "sub/c.avi", ".hiddenfolder/d.mkv"})
             QVERIFY(writeFile(root + "/" + f, "x"));
         const QString loose = m_dir->filePath("0 subtitles.srt");
@@ -133,7 +133,7 @@ private slots:
         QLocale::setDefault(QLocale(locale));
         const QString root = m_dir->filePath("series");
         QVERIFY(QDir().mkpath(root));
-        for (const QString &f : {"Ep 10.mkv", "Ep 2.mkv", "ep 1.mkv"})
+        for (const char *f : {"Ep 10.mkv", "Ep 2.mkv", "ep 1.mkv"})
             QVERIFY(writeFile(root + "/" + f, "x"));
         const QList<QUrl> found = ConversionQueue::expand({url(root)});
         QLocale::setDefault(saved);

@@ -234,6 +234,17 @@ private slots:
         QVERIFY(timer.elapsed() < 10000);
     }
 
+    // Probes run at a lower priority than the window, so a burst of them cannot starve it.
+    void backgroundChildrenRunAtALowerPriority()
+    {
+        const auto niceness = [](Processes::Priority priority) {
+            const ProcessResult r = Processes::run("/usr/bin/nice", {}, std::chrono::seconds(10), priority);
+            return r.standardOutput.trimmed().toInt();
+        };
+        const int normal = niceness(Processes::Priority::Normal);
+        QCOMPARE(niceness(Processes::Priority::Background), qMin(normal + 10, 19));
+    }
+
     void runReportsALaunchFailure()
     {
         const ProcessResult r = Processes::run("/nonexistent/tool", {}, std::chrono::seconds(5));
