@@ -8,7 +8,11 @@ QThreadPool &pool()
 {
     static QThreadPool *instance = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        // Half the cores: the probes that fill this pool after a large drop must leave the window,
+        // its renderer and a running conversion room to work (measured: with every core probing the
+        // window stalled for 100-250 ms at a time; with half, under 50 ms, and all probes answered
+        // just as soon).
+        p->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
         return p;
     }();
     return *instance;

@@ -10,7 +10,8 @@
 // Where work runs: the main (user-interface) thread and one bounded pool of background threads.
 namespace Scheduling {
 
-// The background pool: at most one thread per core; threads may block on child processes.
+// The background pool: at most one thread for every two cores (and at least two); threads may
+// block on child processes.
 QThreadPool &pool();
 
 // Runs `work` on the background pool. Nobody waits for it.
