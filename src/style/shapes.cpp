@@ -169,19 +169,62 @@ void RoundedShape::paint(QPainter *painter)
     }
 }
 
-GlowShape::GlowShape(QQuickItem *parent) : QQuickPaintedItem(parent)
+BlurredGlow::BlurredGlow(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
-    connect(this, &QQuickItem::widthChanged, this, &GlowShape::invalidate);
-    connect(this, &QQuickItem::heightChanged, this, &GlowShape::invalidate);
+    connect(this, &QQuickItem::widthChanged, this, &BlurredGlow::invalidate);
+    connect(this, &QQuickItem::heightChanged, this, &BlurredGlow::invalidate);
 }
 
-void GlowShape::setColor(const QColor &color)
+void BlurredGlow::setColor(const QColor &color)
 {
     if (m_color == color)
         return;
     m_color = color;
     emit colorChanged();
     invalidate();
+}
+
+void BlurredGlow::setBlur(qreal blur)
+{
+    if (qFuzzyCompare(m_blur, blur))
+        return;
+    m_blur = blur;
+    emit blurChanged();
+    invalidate();
+}
+
+int BlurredGlow::margin() const
+{
+    return Blur::spreadForRadius(m_blur);
+}
+
+void BlurredGlow::invalidate()
+{
+    m_cache = QImage();
+    update();
+}
+
+void BlurredGlow::paint(QPainter *painter)
+{
+    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0 || !hasSource())
+        return;
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (m_cache.size() != px) {
+        QImage img(px, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+            p.scale(dpr, dpr);
+            const int m = margin();
+            drawSource(p, QRectF(m, m, width() - 2 * m, height() - 2 * m));
+        }
+        Blur::gaussian(img, Blur::sigmaForRadius(m_blur) * dpr);
+        img.setDevicePixelRatio(dpr);
+        m_cache = img;
+    }
+    painter->drawImage(QRectF(0, 0, width(), height()), m_cache);
 }
 
 void GlowShape::setRadius(qreal radius)
@@ -202,56 +245,9 @@ void GlowShape::setCapsule(bool capsule)
     invalidate();
 }
 
-void GlowShape::setBlur(qreal blur)
+void GlowShape::drawSource(QPainter &painter, const QRectF &area) const
 {
-    if (qFuzzyCompare(m_blur, blur))
-        return;
-    m_blur = blur;
-    emit blurChanged();
-    invalidate();
-}
-
-int GlowShape::margin() const
-{
-    return Blur::spreadForRadius(m_blur);
-}
-
-void GlowShape::invalidate()
-{
-    m_cache = QImage();
-    update();
-}
-
-void GlowShape::paint(QPainter *painter)
-{
-    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0)
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (m_cache.size() != px) {
-        QImage img(px, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            const int m = margin();
-            const QRectF shape(m, m, width() - 2 * m, height() - 2 * m);
-            const QPainterPath path =
-                m_capsule ? Shapes::capsule(shape) : Shapes::continuousRect(shape, m_radius);
-            p.fillPath(path, m_color);
-        }
-        Blur::gaussian(img, Blur::sigmaForRadius(m_blur) * dpr);
-        img.setDevicePixelRatio(dpr);
-        m_cache = img;
-    }
-    painter->drawImage(QRectF(0, 0, width(), height()), m_cache);
-}
-
-TextGlow::TextGlow(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    connect(this, &QQuickItem::widthChanged, this, &TextGlow::invalidate);
-    connect(this, &QQuickItem::heightChanged, this, &TextGlow::invalidate);
+    painter.fillPath(m_capsule ? Shapes::capsule(area) : Shapes::continuousRect(area, m_radius), color());
 }
 
 void TextGlow::setText(const QString &text)
@@ -259,7 +255,7 @@ void TextGlow::setText(const QString &text)
     if (m_text == text)
         return;
     m_text = text;
-    emit changed();
+    emit textChanged();
     invalidate();
 }
 
@@ -268,60 +264,13 @@ void TextGlow::setFont(const QFont &font)
     if (m_font == font)
         return;
     m_font = font;
-    emit changed();
+    emit fontChanged();
     invalidate();
 }
 
-void TextGlow::setColor(const QColor &color)
+void TextGlow::drawSource(QPainter &painter, const QRectF &area) const
 {
-    if (m_color == color)
-        return;
-    m_color = color;
-    emit changed();
-    invalidate();
-}
-
-void TextGlow::setBlur(qreal blur)
-{
-    if (qFuzzyCompare(m_blur, blur))
-        return;
-    m_blur = blur;
-    emit changed();
-    invalidate();
-}
-
-int TextGlow::margin() const
-{
-    return Blur::spreadForRadius(m_blur);
-}
-
-void TextGlow::invalidate()
-{
-    m_cache = QImage();
-    update();
-}
-
-void TextGlow::paint(QPainter *painter)
-{
-    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0 || m_text.isEmpty())
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (m_cache.size() != px) {
-        QImage img(px, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.scale(dpr, dpr);
-            const int m = margin();
-            p.setFont(m_font);
-            p.setPen(m_color);
-            p.drawText(QRectF(m, m, width() - 2 * m, height() - 2 * m), Qt::AlignCenter, m_text);
-        }
-        Blur::gaussian(img, Blur::sigmaForRadius(m_blur) * dpr);
-        img.setDevicePixelRatio(dpr);
-        m_cache = img;
-    }
-    painter->drawImage(QRectF(0, 0, width(), height()), m_cache);
+    painter.setFont(m_font);
+    painter.setPen(color());
+    painter.drawText(area, Qt::AlignCenter, m_text);
 }

@@ -71,29 +71,24 @@ private:
     qreal m_borderWidth = 0;
 };
 
-// A soft coloured glow (a shadow used as a glow) of a rounded shape: the shape filled with
-// `color` and blurred by `blur`. The shape is the item's rectangle inset by `margin` on every
-// side, so place it with `anchors.fill: target; anchors.margins: -margin`. The blurred pixels are
-// computed once per size and colour, never per frame.
-class GlowShape : public QQuickPaintedItem
+
+// A soft glow (a shadow used as a glow) behind a shape or a text: what `drawSource` paints in
+// `color`, blurred by `blur`. The source sits in the item's rectangle inset by `margin` on every
+// side, so place a glow with `anchors.fill: target; anchors.margins: -margin`. The blurred pixels
+// are computed once per size and content, never per frame.
+class BlurredGlow : public QQuickPaintedItem
 {
     Q_OBJECT
-    QML_ELEMENT
+    QML_ANONYMOUS
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
-    Q_PROPERTY(bool capsule READ capsule WRITE setCapsule NOTIFY capsuleChanged)
     Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY blurChanged)
     Q_PROPERTY(int margin READ margin NOTIFY blurChanged)
 
 public:
-    explicit GlowShape(QQuickItem *parent = nullptr);
+    explicit BlurredGlow(QQuickItem *parent = nullptr);
 
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
-    qreal radius() const { return m_radius; }
-    void setRadius(qreal radius);
-    bool capsule() const { return m_capsule; }
-    void setCapsule(bool capsule);
     qreal blur() const { return m_blur; }
     void setBlur(qreal blur);
     int margin() const;
@@ -102,57 +97,74 @@ public:
 
 signals:
     void colorChanged();
-    void radiusChanged();
-    void capsuleChanged();
     void blurChanged();
 
-private:
+protected:
+    // Paints the unblurred source into `area` (the inset rectangle), in `color`.
+    virtual void drawSource(QPainter &painter, const QRectF &area) const = 0;
+    virtual bool hasSource() const { return true; }
+    // Drops the blurred pixels; the next paint computes them again.
     void invalidate();
 
+private:
     QColor m_color = Qt::transparent;
-    qreal m_radius = 0;
-    bool m_capsule = false;
     qreal m_blur = 0;
     QImage m_cache;
 };
 
-// A soft glow of a line of text (or a symbol glyph) in `color`, blurred by `blur`: a shadow used
-// as a glow, to be placed behind the text itself. The text is centred in the item's rectangle
-// inset by `margin`; place it with `anchors.fill: textItem; anchors.margins: -margin`.
-class TextGlow : public QQuickPaintedItem
+// The glow of a rounded rectangle (continuous corners) or of a capsule.
+class GlowShape : public BlurredGlow
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
-    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY changed)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
-    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY changed)
-    Q_PROPERTY(int margin READ margin NOTIFY changed)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(bool capsule READ capsule WRITE setCapsule NOTIFY capsuleChanged)
 
 public:
-    explicit TextGlow(QQuickItem *parent = nullptr);
+    using BlurredGlow::BlurredGlow;
+
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+    bool capsule() const { return m_capsule; }
+    void setCapsule(bool capsule);
+
+signals:
+    void radiusChanged();
+    void capsuleChanged();
+
+protected:
+    void drawSource(QPainter &painter, const QRectF &area) const override;
+
+private:
+    qreal m_radius = 0;
+    bool m_capsule = false;
+};
+
+// The glow of a line of text (or a symbol glyph), centred in its area; placed behind the text.
+class TextGlow : public BlurredGlow
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
+
+public:
+    using BlurredGlow::BlurredGlow;
 
     QString text() const { return m_text; }
     void setText(const QString &text);
     QFont font() const { return m_font; }
     void setFont(const QFont &font);
-    QColor color() const { return m_color; }
-    void setColor(const QColor &color);
-    qreal blur() const { return m_blur; }
-    void setBlur(qreal blur);
-    int margin() const;
-
-    void paint(QPainter *painter) override;
 
 signals:
-    void changed();
+    void textChanged();
+    void fontChanged();
+
+protected:
+    void drawSource(QPainter &painter, const QRectF &area) const override;
+    bool hasSource() const override { return !m_text.isEmpty(); }
 
 private:
-    void invalidate();
-
     QString m_text;
     QFont m_font;
-    QColor m_color = Qt::transparent;
-    qreal m_blur = 0;
-    QImage m_cache;
 };
