@@ -2,6 +2,8 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "termination.h"
+
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
@@ -10,6 +12,9 @@ int main(int argc, char *argv[])
 {
     // A widgets application: the open panels are widget file dialogs.
     QApplication app(argc, argv);
+    // Ended by the session: close as if the window had been closed, so a running conversion is
+    // stopped and its unfinished output removed when the window's queue goes away.
+    Termination::onSignal([] { QCoreApplication::quit(); });
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,

@@ -2,6 +2,7 @@
 #include "naturalorder.h"
 #include "numbers.h"
 #include "process.h"
+#include "termination.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -243,6 +245,14 @@ private slots:
         };
         const int normal = niceness(Processes::Priority::Normal);
         QCOMPARE(niceness(Processes::Priority::Background), qMin(normal + 10, 19));
+    }
+
+    void terminationSignalReachesTheEventLoop()
+    {
+        int calls = 0;
+        Termination::onSignal([&calls] { ++calls; });
+        ::raise(SIGTERM);
+        QTRY_COMPARE(calls, 1);
     }
 
     void runReportsALaunchFailure()
