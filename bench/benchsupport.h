@@ -53,6 +53,26 @@ inline bool run(const QString &program, const QStringList &arguments)
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Makes `count` copies of one small video with a tone (320×240, `seconds` long) in `folder`, named
+// by `nameFormat` with the number filled in (e.g. "Clip %1.mkv", numbers padded to `digits`).
+// The paths, or an empty list when ffmpeg failed.
+inline QStringList makeSources(const QString &ffmpeg, const QString &folder, int count, const QString &seconds,
+                               const QString &nameFormat, int digits)
+{
+    const QString first = folder + QStringLiteral("/source.mkv");
+    if (!run(ffmpeg, {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + seconds,
+                      "-f", "lavfi", "-i", "sine=frequency=440:duration=" + seconds, "-c:v", "libx264", "-preset",
+                      "ultrafast", "-c:a", "aac", first}))
+        return {};
+    QStringList sources;
+    for (int i = 1; i <= count; ++i) {
+        const QString s = folder + QLatin1Char('/') + nameFormat.arg(i, digits, 10, QLatin1Char('0'));
+        QFile::copy(first, s);
+        sources.append(s);
+    }
+    return sources;
+}
+
 // The 1-minute load average: other work on the machine skews every timing.
 inline QByteArray loadAverage()
 {

@@ -60,18 +60,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ffmpeg not found\n");
         return 1;
     }
-    const QString first = dir.filePath("source.mkv");
-    if (!Bench::run(ffmpeg,
-                    {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=0.5",
-                     "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-c:v", "libx264", "-preset",
-                     "ultrafast", "-c:a", "aac", first}))
+    const QStringList sources =
+        Bench::makeSources(ffmpeg, dir.path(), jobCount, QStringLiteral("0.5"), QStringLiteral("Clip %1.mkv"), 2);
+    if (sources.isEmpty())
         return 1;
-    QStringList sources;
-    for (int i = 1; i <= jobCount; ++i) {
-        const QString s = dir.filePath(QStringLiteral("Clip %1.mkv").arg(i, 2, 10, QLatin1Char('0')));
-        QFile::copy(first, s);
-        sources.append(s);
-    }
     const Preset preset = Presets::defaultPreset();
     const auto script = [&](const QString &folder) {
         QDir().mkpath(folder);

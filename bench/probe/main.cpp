@@ -22,22 +22,14 @@ int main(int argc, char **argv)
     const QString ffprobe = Tools::ffprobe().value_or(QString());
     if (ffmpeg.isEmpty() || ffprobe.isEmpty())
         return 1;
-    const QString first = dir.filePath("source.mkv");
-    if (!Bench::run(ffmpeg,
-                    {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1",
-                     "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v", "libx264", "-preset",
-                     "ultrafast", "-c:a", "aac", first}))
+    const QStringList files =
+        Bench::makeSources(ffmpeg, dir.path(), fileCount, QStringLiteral("1"), QStringLiteral("File %1.mkv"), 3);
+    if (files.isEmpty())
         return 1;
-    QStringList files;
-    for (int i = 1; i <= fileCount; ++i) {
-        const QString f = dir.filePath(QStringLiteral("File %1.mkv").arg(i, 3, 10, QLatin1Char('0')));
-        QFile::copy(first, f);
-        files.append(f);
-    }
     QByteArray script = "set -e\n";
     for (const QString &f : files)
         script += Bench::commandLine(ffprobe, MediaInfo::probeArguments(f));
-    Bench::timeScript(Bench::commandLine(ffprobe, MediaInfo::probeArguments(first))); // warm-up
+    Bench::timeScript(Bench::commandLine(ffprobe, MediaInfo::probeArguments(files.first()))); // warm-up
 
     // Through jobs: from add until the last job has its answer.
     ConversionQueue queue;
