@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """Drives the whole window through its accessible controls, as a user with an assistive tool would.
 
-    drive_window.py MEDIA_FOLDER SHOWN_RECORD SHOTS_FOLDER
+    drive_window.py MEDIA_FOLDER SHOWN_RECORD SHOTS_FOLDER [APP_PID]
 
 Adds MEDIA_FOLDER (two videos with a Russian and an English audio track) through the source
 panel, chooses the "MP4 720p" preset and the English track, converts, checks both outputs with
 ffprobe, presses "Показать в Finder" and checks that the file manager was asked to show the last
 output. Takes a screenshot of the window after each step. Exits non-zero on the first failure.
+
+With APP_PID the session ends the application instead (SIGTERM) while the first file converts:
+the application must exit, leave no ffmpeg running and no file behind in the output folder.
 """
 import json
 import os
+import signal
 import re
 import subprocess
 import sys
@@ -19,6 +23,7 @@ import urllib.parse
 import pyatspi
 
 media, record, shots = sys.argv[1:4]
+app_pid = int(sys.argv[4]) if len(sys.argv) > 4 else None
 os.makedirs(shots, exist_ok=True)
 
 
@@ -168,6 +173,22 @@ shot(app, "e2e-4-settings.png")
 start = wait_for("the start button", lambda: bring(window, "push button", "Конвертировать"))
 do(start, "Press")
 wait_for("the stop button", lambda: bring(window, "push button", "Остановить"), timeout=5)
+
+if app_pid is not None:
+    # The session ends the application in the middle of the first conversion.
+    out_folder = os.path.join(media, "Tarnel Converted")
+    wait_for("ffmpeg writing its output", lambda: os.path.isdir(out_folder) and os.listdir(out_folder))
+    os.kill(app_pid, signal.SIGTERM)
+    wait_for("the application to exit", lambda: not os.path.exists(f"/proc/{app_pid}")
+             or open(f"/proc/{app_pid}/stat").read().split()[2] == "Z", timeout=15)
+    left = subprocess.run(["pgrep", "-f", out_folder], capture_output=True, text=True).stdout
+    if left:
+        fail(f"ffmpeg outlived the application: {left}")
+    if os.listdir(out_folder):
+        fail(f"files left in the output folder: {os.listdir(out_folder)}")
+    print("PASS", flush=True)
+    sys.exit(0)
+
 counter = find(window, "label", pattern=r"^\d+ из 2$")
 if counter is None:
     fail("no running counter in the header")
