@@ -121,6 +121,15 @@ void RoundedShape::setGradient(const QVariantList &gradient)
     update();
 }
 
+void RoundedShape::setDiagonal(bool diagonal)
+{
+    if (m_diagonal == diagonal)
+        return;
+    m_diagonal = diagonal;
+    emit diagonalChanged();
+    update();
+}
+
 void RoundedShape::setBorderColor(const QColor &color)
 {
     if (m_borderColor == color)
@@ -152,7 +161,8 @@ void RoundedShape::paint(QPainter *painter)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     if (m_gradient.size() >= 2) {
-        QLinearGradient g(0, height() / 2, width(), height() / 2);
+        QLinearGradient g = m_diagonal ? QLinearGradient(0, 0, width(), height())
+                                       : QLinearGradient(0, height() / 2, width(), height() / 2);
         const int n = int(m_gradient.size());
         for (int i = 0; i < n; ++i)
             g.setColorAt(qreal(i) / (n - 1), toColor(m_gradient.at(i)));

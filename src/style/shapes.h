@@ -21,7 +21,8 @@ QPainterPath capsule(const QRectF &rect);
 
 // A filled rounded shape with an optional border stroked over its edge and clipped to it (only
 // the inner half of the stroke shows). Fill with `color`, or with `gradient`: colours spread
-// evenly from the leading to the trailing edge.
+// evenly from the leading to the trailing edge, or, with `diagonal`, from the top-leading to the
+// bottom-trailing corner.
 class RoundedShape : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ class RoundedShape : public QQuickPaintedItem
     Q_PROPERTY(bool capsule READ capsule WRITE setCapsule NOTIFY capsuleChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(QVariantList gradient READ gradient WRITE setGradient NOTIFY gradientChanged)
+    Q_PROPERTY(bool diagonal READ diagonal WRITE setDiagonal NOTIFY diagonalChanged)
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY borderColorChanged)
     Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY borderWidthChanged)
 
@@ -44,6 +46,8 @@ public:
     void setColor(const QColor &color);
     QVariantList gradient() const { return m_gradient; }
     void setGradient(const QVariantList &gradient);
+    bool diagonal() const { return m_diagonal; }
+    void setDiagonal(bool diagonal);
     QColor borderColor() const { return m_borderColor; }
     void setBorderColor(const QColor &color);
     qreal borderWidth() const { return m_borderWidth; }
@@ -59,6 +63,7 @@ signals:
     void capsuleChanged();
     void colorChanged();
     void gradientChanged();
+    void diagonalChanged();
     void borderColorChanged();
     void borderWidthChanged();
 
@@ -67,6 +72,7 @@ private:
     bool m_capsule = false;
     QColor m_color = Qt::transparent;
     QVariantList m_gradient;
+    bool m_diagonal = false;
     QColor m_borderColor = Qt::transparent;
     qreal m_borderWidth = 0;
 };

@@ -63,15 +63,16 @@ Item {
         anchors.margins: 10
         spacing: 12
 
-        DiagonalTile {
+        RoundedShape {
             objectName: "tile"
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 34
             implicitHeight: 34
             radius: 10
-            from: Theme.alpha(Theme.cyan, 0.16)
-            to: Theme.alpha(Theme.violet, 0.16)
+            gradient: [Theme.alpha(Theme.cyan, 0.16), Theme.alpha(Theme.violet, 0.16)]
+            diagonal: true
             borderColor: Theme.lineStrong
+            borderWidth: 1
 
             Icon {
                 objectName: "tileIcon"
