@@ -1,6 +1,10 @@
 #include "process.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+
+#include <algorithm>
+#include <atomic>
 
 #include <csignal>
 #include <unistd.h>
@@ -9,6 +13,26 @@
 #endif
 
 namespace Processes {
+
+namespace {
+
+std::atomic_bool abandoning{false};
+
+// How often a waiting run looks whether the program is shutting down.
+constexpr int pollMs = 100;
+
+void killAndReap(QProcess &process)
+{
+    process.kill();
+    process.waitForFinished(1000);
+}
+
+} // namespace
+
+void abandonAll()
+{
+    abandoning = true;
+}
 
 void prepareChild(QProcess &process, Priority priority)
 {
@@ -26,23 +50,36 @@ ProcessResult run(const QString &program, const QStringList &arguments, std::chr
                   Priority priority)
 {
     ProcessResult result;
+    if (abandoning) {
+        result.abandoned = true;
+        return result;
+    }
     QProcess process;
     prepareChild(process, priority);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(int(timeout.count()))) {
         result.errorText = process.errorString();
-        process.kill();
-        process.waitForFinished(1000);
+        killAndReap(process);
         return result;
     }
     result.started = true;
-    if (!process.waitForFinished(int(timeout.count()))) {
-        result.timedOut = true;
-        process.kill();
-        process.waitForFinished(1000);
-        result.standardOutput = process.readAllStandardOutput();
-        return result;
+    // Waited for in short steps, so that a shutdown does not sit out a long bound.
+    const QDeadlineTimer deadline(timeout);
+    while (!process.waitForFinished(int(std::min<qint64>(pollMs, qMax<qint64>(1, deadline.remainingTime()))))) {
+        if (process.state() == QProcess::NotRunning)
+            break; // finished between two looks, or the wait failed: read what there is
+        if (abandoning) {
+            result.abandoned = true;
+            killAndReap(process);
+            return result;
+        }
+        if (deadline.hasExpired()) {
+            result.timedOut = true;
+            killAndReap(process);
+            result.standardOutput = process.readAllStandardOutput();
+            return result;
+        }
     }
     result.standardOutput = process.readAllStandardOutput();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -13,6 +13,7 @@ struct ProcessResult
 {
     bool started = false;      // false: the program could not be launched (see errorText)
     bool timedOut = false;     // true: it did not finish in time and was killed
+    bool abandoned = false;    // true: the program is shutting down; the child was killed or never started
     int exitCode = -1;         // valid when started and not timed out
     QByteArray standardOutput; // everything it wrote to standard output
     QString errorText;         // the platform's description of a launch failure
@@ -34,8 +35,14 @@ void prepareChild(QProcess &process, Priority priority = Priority::Normal);
 // Runs `program` with `arguments` (each one argument, never through a shell), reads its standard
 // output to the end and waits for it to exit. Standard error is discarded. A run that has not
 // finished within `timeout` is killed and reported with timedOut set. Blocks the calling thread:
-// call it from a background thread, or with a short bound.
+// call it from a background thread, or with a short bound. After abandonAll(), a run in progress
+// kills its child and returns within a fraction of a second, and a new one starts nothing.
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
                   Priority priority = Priority::Normal);
+
+// From now on every run() ends at once with `abandoned` set: for the way out of the program,
+// when nobody waits for an answer any more. Safe to call from any thread; there is no way back.
+void abandonAll();
+
 
 } // namespace Processes

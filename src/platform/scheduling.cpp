@@ -1,8 +1,17 @@
 #include "scheduling.h"
 
+#include "process.h"
+
+#include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+
 namespace Scheduling {
+
+namespace {
+std::atomic_bool stopped{false};
+} // namespace
 
 QThreadPool &pool()
 {
@@ -13,19 +22,33 @@ QThreadPool &pool()
         // window stalled for 100-250 ms at a time; with half, under 50 ms, and all probes answered
         // just as soon).
         p->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+        // Called at the start of the application object's destructor: workers still find it
+        // (and may post to it) until they have ended, and none is left to meet a half-destroyed
+        // program afterwards.
+        qAddPostRoutine(stopAll);
         return p;
     }();
     return *instance;
 }
 
+void stopAll()
+{
+    stopped = true;
+    Processes::abandonAll();
+    pool().clear();
+    pool().waitForDone();
+}
+
 void inBackground(std::function<void()> work)
 {
-    pool().start(std::move(work));
+    if (!stopped)
+        pool().start(std::move(work));
 }
 
 void inBackground(std::function<void()> work, int priority)
 {
-    pool().start(std::move(work), priority);
+    if (!stopped)
+        pool().start(std::move(work), priority);
 }
 
 } // namespace Scheduling

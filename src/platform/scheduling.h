@@ -11,10 +11,16 @@
 namespace Scheduling {
 
 // The background pool: at most one thread for every two cores (and at least two); threads may
-// block on child processes.
+// block on child processes. When the application object goes away the pool is stopped first
+// (see stopAll), so no background work outlives it.
 QThreadPool &pool();
 
-// Runs `work` on the background pool. Nobody waits for it.
+// The way out: queued work is dropped, every child process run through Processes::run is
+// killed (and no new one starts), and the call returns once the work in progress has ended.
+// Runs by itself as the application object is destroyed, while it can still take queued calls.
+void stopAll();
+
+// Runs `work` on the background pool. Nobody waits for it. After stopAll() it is dropped unrun.
 void inBackground(std::function<void()> work);
 
 // The same, ahead of queued work of lower priority (the default is 0): for work the user is
