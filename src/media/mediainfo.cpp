@@ -89,7 +89,7 @@ MediaInfo MediaInfo::probe(const QByteArray &nativePath)
     const Files::ArgumentPath argument(absolute);
     const ProcessResult result = Processes::run(*ffprobe, probeArguments(argument.text()),
                                                 std::chrono::milliseconds(probeTimeoutMs), Processes::Priority::Background);
-    if (!result.started || result.timedOut)
+    if (!result.started || result.timedOut || result.abandoned)
         return {};
     return fromJson(result.standardOutput);
 }

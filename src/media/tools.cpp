@@ -60,7 +60,7 @@ std::optional<QString> find(const QString &name)
     }
     const ProcessResult shell =
         Processes::run(shellProgram(), {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, shellTimeout);
-    if (!shell.started || shell.timedOut)
+    if (!shell.started || shell.timedOut || shell.abandoned)
         return std::nullopt;
     const QString path = lastLine(shell.standardOutput);
     if (Files::isExecutableFile(path))
