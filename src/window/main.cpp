@@ -2,6 +2,7 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "desktopsession.h"
 #include "termination.h"
 
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     // A widgets application: the open panels are widget file dialogs.
     QApplication app(argc, argv);
+    DesktopSession::prepareApplication();
     // Ended by the session: close as if the window had been closed, so a running conversion is
     // stopped and its unfinished output removed when the window's queue goes away.
     Termination::onSignal([] { QCoreApplication::quit(); });
@@ -20,5 +22,7 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
+    // Files named on the command line, dock progress, notices, no sleep during a batch.
+    const auto desktop = DesktopSession::attach(engine, argc, argv);
     return app.exec();
 }
