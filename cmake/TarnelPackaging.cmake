@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 set(TARNEL_APP_ID org.tarnel.Tarnel)
 set(TARNEL_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
+# The binary links no library of its own: no run path to search.
+set_property(TARGET tarnel PROPERTY INSTALL_RPATH "")
 install(TARGETS tarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.svg

@@ -12,6 +12,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,6 +129,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void applicationIdentity();
     void arguments_data();
     void arguments();
     void commandLineAddsLikeADrop();
@@ -202,7 +206,23 @@ bool TestDesktop::runToEnd(ConversionQueue &queue)
     return ended.wait(2 * patience);
 }
 
-// ---- command line ----
+// ---- start ----
+
+// The desktop knows the application by its entry's name (also the Wayland application id), and
+// the window shows the application's icon.
+void TestDesktop::applicationIdentity()
+{
+    DesktopSession::prepareApplication();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.tarnel.Tarnel"));
+    const QImage icon = QGuiApplication::windowIcon().pixmap(64, 64).toImage();
+    QCOMPARE(icon.size(), QSize(64, 64));
+    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);  // the tile's rounded corner
+    const QColor tile = icon.pixelColor(10, 40); // the near-black tile
+    QCOMPARE(tile.alpha(), 255);
+    QVERIFY2(tile.lightness() < 60, qPrintable(tile.name()));
+    const QColor mark = icon.pixelColor(33, 33); // the play mark in the progress gradient
+    QVERIFY2(mark.blue() > 200 && mark.green() > 150 && mark.red() < 160, qPrintable(mark.name()));
+}
 
 void TestDesktop::arguments_data()
 {
