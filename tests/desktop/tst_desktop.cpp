@@ -26,6 +26,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QWindow>
 
+#include <fstream>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
@@ -163,6 +164,12 @@ void TestDesktop::initTestCase()
     QVERIFY(makeVideo(media("long.mkv"), 30));
     QVERIFY(writeFile(media("broken.mkv"), "not a video at all\n"));
     QVERIFY(writeFile(media("notes.txt"), "notes\n"));
+    // A Windows-1251 name, as old discs and archives bring them.
+    {
+        const QByteArray name = QFile::encodeName(media(QString())) + "\xcf\xe8\xf1\xfc\xec\xee.mkv";
+        std::ofstream out(name.toStdString());
+        QVERIFY(out.good());
+    }
     for (const char *name :
          {"folder/b.mkv", "folder/A.MP4", "folder/sub/c.avi", "folder/notes.txt", "folder/.hidden.mkv"})
         QVERIFY(writeFile(media(QString::fromLatin1(name)), "x"));
@@ -227,44 +234,57 @@ void TestDesktop::applicationIdentity()
 void TestDesktop::arguments_data()
 {
     QTest::addColumn<QList<QByteArray>>("given");
-    QTest::addColumn<QStringList>("items"); // relative to the media folder
+    QTest::addColumn<QList<QByteArray>>("items"); // names in the media folder
     QTest::addColumn<int>("warnings");
 
-    QTest::newRow("absolute path") << QList<QByteArray>{QFile::encodeName(media("short 1.mkv"))}
-                                   << QStringList{"short 1.mkv"} << 0;
+    const QByteArray folder = QFile::encodeName(media(QString()));
+    QTest::newRow("absolute path") << QList<QByteArray>{folder + "short 1.mkv"}
+                                   << QList<QByteArray>{"short 1.mkv"} << 0;
     QTest::newRow("relative paths, tidied")
         << QList<QByteArray>{"short 1.mkv", "./folder/../notes.txt", "folder/"}
-        << QStringList{"short 1.mkv", "notes.txt", "folder"} << 0;
+        << QList<QByteArray>{"short 1.mkv", "notes.txt", "folder"} << 0;
     QTest::newRow("file URL, percent-encoded")
         << QList<QByteArray>{QUrl::fromLocalFile(media("клип & 2.mkv")).toEncoded()}
-        << QStringList{"клип & 2.mkv"} << 0;
+        << QList<QByteArray>{"клип & 2.mkv"} << 0;
     QTest::newRow("file URL naming localhost")
         << QList<QByteArray>{"file://localhost" +
                              QUrl::fromLocalFile(media("long.mkv")).toEncoded(QUrl::RemoveScheme)}
-        << QStringList{"long.mkv"} << 0;
+        << QList<QByteArray>{"long.mkv"} << 0;
+    // A name that is not valid UTF-8 (Windows-1251 here) keeps its bytes.
+    const QByteArray cp1251 = "\xcf\xe8\xf1\xfc\xec\xee.mkv";
+    QTest::newRow("name in another encoding")
+        << QList<QByteArray>{cp1251, "file://" + (folder + cp1251).toPercentEncoding("/")}
+        << QList<QByteArray>{cp1251, cp1251} << 0;
     QTest::newRow("options and other URLs are left out") << QList<QByteArray>{"--fullscreen",
                                                                               "-",
                                                                               "https://example.org/a.mkv",
                                                                               "file://server/share/a.mkv",
                                                                               "file:relative.mkv",
                                                                               "long.mkv"}
-                                                         << QStringList{"long.mkv"} << 5;
-    QTest::newRow("missing file") << QList<QByteArray>{"missing.mkv",
-                                                       QFile::encodeName(media("nowhere/x.mp4"))}
-                                  << QStringList{} << 2;
+                                                         << QList<QByteArray>{"long.mkv"} << 5;
+    QTest::newRow("missing file") << QList<QByteArray>{"missing.mkv", folder + "nowhere/x.mp4"}
+                                  << QList<QByteArray>{} << 2;
 }
 
 void TestDesktop::arguments()
 {
     QFETCH(QList<QByteArray>, given);
-    QFETCH(QStringList, items);
+    QFETCH(QList<QByteArray>, items);
     QFETCH(int, warnings);
 
-    const auto result = DesktopArguments::read(given, QFile::encodeName(media(QString())).chopped(1));
-    QList<QUrl> expected;
-    for (const QString &item : items)
-        expected << QUrl::fromLocalFile(media(item));
-    QCOMPARE(result.items, expected);
+    const QByteArray folder = QFile::encodeName(media(QString()));
+    const auto result = DesktopArguments::read(given, folder.chopped(1));
+    QCOMPARE(result.items.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QUrl &url = result.items.at(i);
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()),
+                 folder + items.at(i));
+        // The very URL a drop of the file gives, for a name in UTF-8.
+        const QString name = QString::fromUtf8(items.at(i));
+        if (name.toUtf8() == items.at(i))
+            QCOMPARE(url, QUrl::fromLocalFile(media(name)));
+    }
     QCOMPARE(result.warnings.size(), warnings);
     for (const QString &line : result.warnings) {
         QVERIFY2(line.startsWith(QStringLiteral("tarnel: ")), qPrintable(line));
