@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 
 using namespace EngineTesting;
 
@@ -277,17 +279,23 @@ private slots:
         QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
     }
 
+    // The message is the system's description in the user's language, without Qt's prefix.
     void cannotLaunch()
     {
         QFile::remove(m_tools->ffmpegPath());
         QVERIFY(writeFile(m_tools->ffmpegPath(), "#!/nonexistent/interpreter\n", true));
+        const QByteArray saved = std::setlocale(LC_ALL, nullptr);
+        QVERIFY(std::setlocale(LC_ALL, "ru_RU.UTF-8"));
+        const QString expected = QString::fromLocal8Bit(std::strerror(ENOENT));
         ConversionQueue queue;
         queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
-        QVERIFY(runBatch(queue));
+        const bool ran = runBatch(queue);
+        std::setlocale(LC_ALL, saved.constData());
+        QVERIFY(ran);
+        QCOMPARE(expected, QStringLiteral("Нет такого файла или каталога"));
         for (const auto &job : queue.jobList()) {
             QCOMPARE(job->state(), Job::State::Failed);
-            QVERIFY(!job->message().isEmpty());
-            QVERIFY(job->message() != QStringLiteral("ffmpeg не найден"));
+            QCOMPARE(job->message(), expected);
             QCOMPARE(job->progress(), 0.0);
             QVERIFY(!job->outputURL().isEmpty());
         }

@@ -37,6 +37,17 @@ struct ScratchDir : QTemporaryDir
     }
 };
 
+// The state letter of a process in /proc ('Z' for a zombie); 0 when it is gone.
+char processState(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
 } // namespace
 
 class TestPlatform : public QObject
@@ -256,6 +267,24 @@ private slots:
         QVERIFY(r.started);
         QVERIFY(r.timedOut);
         QVERIFY(timer.elapsed() < 10000);
+    }
+
+    // A login shell (or a wrapper) that starts a child of its own: on the time bound the whole
+    // group ends, not only the shell.
+    void runEndsTheWholeGroupOnItsTimeBound()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath("pid");
+        const ProcessResult r =
+            Processes::run("/bin/sh", {"-c", "sleep 61 & echo $! > '" + pidFile + "'; wait"},
+                           std::chrono::milliseconds(500));
+        QVERIFY(r.timedOut);
+        QFile f(pidFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const pid_t pid = f.readAll().trimmed().toInt();
+        QVERIFY(pid > 0);
+        // Gone, or a zombie waiting for whoever adopted it.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 || processState(pid) == 'Z', 5000);
     }
 
     // Probes run at a lower priority than the window, so a burst of them cannot starve it.
