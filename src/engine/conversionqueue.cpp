@@ -6,6 +6,7 @@
 #include "scheduling.h"
 #include "tools.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtConcurrent/qtconcurrenttask.h>
 
@@ -39,6 +40,9 @@ ConversionQueue::ConversionQueue(QObject *parent)
 {
     m_nextStep.setSingleShot(true);
     m_nextStep.setInterval(0);
+    m_landStep.setSingleShot(true);
+    m_landStep.setInterval(0);
+    connect(&m_landStep, &QTimer::timeout, this, &ConversionQueue::landSome);
     connect(&m_nextStep, &QTimer::timeout, this, &ConversionQueue::runNext);
     connect(m_jobs, &JobListModel::countChanged, this, [this] {
         emit countChanged();
@@ -145,11 +149,11 @@ void ConversionQueue::addExpanded(const QList<QUrl> &urls)
     // The walk, the sort and the identities of the files found run in the background; the
     // jobs are made here, on the main thread, when this call's turn comes.
     QFuture<QList<Found>> expansion = QtConcurrent::task([urls] {
-                                          QList<Found> found = expandFound(urls);
-                                          for (Found &f : found)
+                                          QList<Found> media;
+                                          for (const Found &f : expandFound(urls))
                                               if (isMediaPath(f.path))
-                                                  f.file = Files::identity(f.path);
-                                          return found;
+                                                  media.append({f.path, Files::identity(f.path)});
+                                          return media;
                                       })
                                           .onThreadPool(Scheduling::pool())
                                           .withPriority(ownWorkPriority)
@@ -160,23 +164,64 @@ void ConversionQueue::addExpanded(const QList<QUrl> &urls)
 
 void ConversionQueue::landExpansions()
 {
+    if (m_landingAt < m_landing.size())
+        return; // one call is landing: the next one follows it
     while (!m_expansions.isEmpty() && m_expansions.constFirst().isFinished()) {
-        const QList<Found> found = m_expansions.takeFirst().result();
-        addFound(found);
+        m_landing = keepNew(m_expansions.takeFirst().result(), false);
+        m_landingAt = 0;
+        if (!m_landing.isEmpty()) {
+            landSome();
+            return;
+        }
         emit expandedAdded();
     }
 }
 
-void ConversionQueue::addFound(const QList<Found> &found)
+void ConversionQueue::landSome()
+{
+    // A slice of the jobs per turn of the event loop, so that the window goes on between them.
+    QElapsedTimer slice;
+    slice.start();
+    while (m_landingAt < m_landing.size() && slice.elapsed() < landingSliceMs) {
+        const qsizetype n = qMin<qsizetype>(256, m_landing.size() - m_landingAt);
+        appendJobs(m_landing.mid(m_landingAt, n));
+        m_landingAt += n;
+    }
+    if (m_landingAt < m_landing.size()) {
+        m_landStep.start();
+        return;
+    }
+    m_landing.clear();
+    m_landingAt = 0;
+    emit expandedAdded();
+    landExpansions();
+}
+
+QList<ConversionQueue::Found> ConversionQueue::keepNew(const QList<Found> &found, bool testMedia) const
 {
     // Files already listed are left out; the set is not updated while walking, so a file given
-    // twice in one call is added twice.
+    // twice in one call is kept twice.
+    QList<Found> kept;
+    kept.reserve(found.size());
+    for (const Found &f : found)
+        if ((!testMedia || isMediaPath(f.path)) && !m_listedPaths.contains(f.path))
+            kept.append(f);
+    return kept;
+}
+
+void ConversionQueue::addFound(const QList<Found> &found)
+{
+    appendJobs(keepNew(found, true));
+}
+
+void ConversionQueue::appendJobs(const QList<Found> &found)
+{
+    if (found.isEmpty())
+        return;
     QList<std::shared_ptr<Job>> added;
-    for (const Found &f : found) {
-        if (!isMediaPath(f.path) || m_listedPaths.contains(f.path))
-            continue;
+    added.reserve(found.size());
+    for (const Found &f : found)
         added.append(Job::create(f.path, f.file ? f.file : Files::identity(f.path)));
-    }
     for (const auto &job : std::as_const(added)) {
         Job *j = job.get();
         connect(j, &Job::stateChanged, this, [this, j] { jobStateChanged(j); });

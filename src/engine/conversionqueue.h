@@ -56,7 +56,8 @@ public:
     // one call is added twice). Each new job starts probing its source in the background.
     Q_INVOKABLE void add(const QList<QUrl> &urls);
     // add(expand(urls)), with the folders walked in the background: the jobs are appended later,
-    // in one change, and the calls land in the order they were made. `expandedAdded` follows.
+    // in the order of the calls and of the files, a slice per turn of the event loop when there
+    // are many (so that a drop of 100,000 files never holds the window); then `expandedAdded`.
     Q_INVOKABLE void addExpanded(const QList<QUrl> &urls);
     // Takes the job out of the list, except the job being converted.
     Q_INVOKABLE void remove(Job *job);
@@ -118,8 +119,11 @@ private:
         std::optional<Files::FileId> file;
     };
     static QList<Found> expandFound(const QList<QUrl> &urls);
+    QList<Found> keepNew(const QList<Found> &found, bool testMedia) const;
     void addFound(const QList<Found> &found);
+    void appendJobs(const QList<Found> &found);
     void landExpansions();
+    void landSome();
 
     void setRunning(bool running);
     void appendLog(const QString &line);
@@ -160,4 +164,8 @@ private:
 
     OutputNaming m_naming;
     QList<QFuture<QList<Found>>> m_expansions; // addExpanded calls not yet landed, oldest first
+    QList<Found> m_landing;                    // the files of the call landing now
+    qsizetype m_landingAt = 0;
+    QTimer m_landStep;
+    static constexpr int landingSliceMs = 20;
 };

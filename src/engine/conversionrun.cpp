@@ -147,10 +147,11 @@ void ConversionRun::start()
         .onThreadPool(Scheduling::pool())
         .withPriority(runPriority)
         .spawn()
-        .then(this, [this](const Preparation &p) { prepared(p.ffmpeg, p.info); });
+        .then(this, [this](const Preparation &p) { prepared(p.ffmpeg, p.kind, p.info); });
 }
 
-void ConversionRun::prepared(const std::optional<QString> &ffmpeg, const std::optional<MediaInfo> &info)
+void ConversionRun::prepared(const std::optional<QString> &ffmpeg, Files::Kind kind,
+                             const std::optional<MediaInfo> &info)
 {
     if (!ffmpeg) {
         fail(QStringLiteral("ffmpeg не найден"), false);
@@ -163,7 +164,6 @@ void ConversionRun::prepared(const std::optional<QString> &ffmpeg, const std::op
         return;
     }
     const QByteArray source = m_job->nativePath();
-    const Files::Kind kind = Files::kind(source);
     if (kind == Files::Kind::Other) {
         fail(notRegularText(), false);
         return;

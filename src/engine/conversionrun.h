@@ -95,7 +95,8 @@ signals:
     void finished(const ConversionRun::Result &result);
 
 private:
-    void prepared(const std::optional<QString> &ffmpeg, const std::optional<MediaInfo> &info);
+    void prepared(const std::optional<QString> &ffmpeg, Files::Kind kind,
+                  const std::optional<MediaInfo> &info);
     void launch(const QString &ffmpeg);
     void readOutput();
     void handleLine(const QByteArray &line);

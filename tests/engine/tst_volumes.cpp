@@ -7,6 +7,7 @@
 #include "enginetesting.h"
 #include "files.h"
 #include "nativeurl.h"
+#include "process.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,17 +46,38 @@ public:
         m_mount = m_dir.filePath(QStringLiteral("stick"));
         QDir().mkpath(m_mount);
         if (!QFile(image).open(QIODevice::WriteOnly) || !QFile(image).resize(64 * 1024 * 1024) ||
-            QProcess::execute(mkfs, {"-F", "32", image}) != 0 ||
-            QProcess::execute(fusefat, {"-o", "rw+", image, m_mount}) != 0) {
-            m_why = QStringLiteral("the image could not be made or mounted");
+            QProcess::execute(mkfs, {"-F", "32", image}) != 0) {
+            m_why = QStringLiteral("the image could not be made");
             return;
         }
-        m_mounted = true;
+        // In the foreground, as a child that the kernel ends with this process: a test killed on
+        // its time bound leaves no mount behind.
+        Processes::prepareChild(m_fuse);
+        m_fuse.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_fuse.start(fusefat, {"-f", "-o", "rw+", image, m_mount});
+        for (int i = 0; i < 200 && m_fuse.state() != QProcess::NotRunning; ++i) {
+            if (isMountPoint(m_mount)) {
+                m_mounted = true;
+                return;
+            }
+            QThread::msleep(50);
+        }
+        m_why = QStringLiteral("fusefat did not mount the image");
     }
     ~FatVolume()
     {
         if (m_mounted)
             QProcess::execute(QStringLiteral("fusermount"), {"-u", m_mount});
+        if (m_fuse.state() != QProcess::NotRunning) {
+            m_fuse.terminate();
+            m_fuse.waitForFinished(5000);
+        }
+    }
+    static bool isMountPoint(const QString &path)
+    {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        return mounts.open(QIODevice::ReadOnly) &&
+               mounts.readAll().contains(" " + QFile::encodeName(path) + " ");
     }
     bool mounted() const { return m_mounted; }
     QString why() const { return m_why; }
@@ -63,6 +85,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QProcess m_fuse;
     QString m_mount;
     QString m_why;
     bool m_mounted = false;
