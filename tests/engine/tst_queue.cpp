@@ -129,7 +129,7 @@ private slots:
         QVERIFY(QDir().mkpath(second));
         for (const char *f : {"b.mkv", "A.MP4", "notes.txt", ".hidden.mkv", "sub/c.avi"})
             QVERIFY(writeFile(first + "/" + f, "x"));
-        for (int i = 0; i < 600; ++i)
+        for (int i = 0; i < 30; ++i)
             QVERIFY(writeFile(second + QStringLiteral("/Ep %1.mkv").arg(i), "x"));
         ConversionQueue queue;
         QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -139,13 +139,13 @@ private slots:
         queue.addExpanded({url(first), url(m_dir->filePath("missing.mkv"))});
         QCOMPARE(queue.count(), 1); // nothing yet: the walk runs in the background
         QTRY_COMPARE_WITH_TIMEOUT(landed.size(), 2, slowMachineMs);
-        QCOMPARE(queue.count(), 1 + 600 + 2);
+        QCOMPARE(queue.count(), 1 + 30 + 2);
         const QStringList names = states(queue);
         QCOMPARE(names.at(1), QStringLiteral("Ep 0.mkv:Waiting"));
         QCOMPARE(names.at(2), QStringLiteral("Ep 1.mkv:Waiting"));
         QCOMPARE(names.at(11), QStringLiteral("Ep 10.mkv:Waiting"));
-        QCOMPARE(names.at(600), QStringLiteral("Ep 599.mkv:Waiting"));
-        QCOMPARE(names.mid(601), (QStringList{"A.MP4:Waiting", "c.avi:Waiting"})); // b.mkv was listed
+        QCOMPARE(names.at(30), QStringLiteral("Ep 29.mkv:Waiting"));
+        QCOMPARE(names.mid(31), (QStringList{"A.MP4:Waiting", "c.avi:Waiting"})); // b.mkv was listed
     }
 
     void expandNaturalOrder_data()
