@@ -48,8 +48,8 @@ QStringList searchPaths()
         if (!testFolders.isEmpty())
             return testFolders;
     }
-    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
-            QStringLiteral("/opt/local/bin"), QStringLiteral("/usr/bin")};
+    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/local/bin"),
+            QStringLiteral("/usr/bin")};
 }
 
 std::optional<QString> find(const QString &name)
@@ -59,8 +59,8 @@ std::optional<QString> find(const QString &name)
         if (Files::isExecutableFile(QFile::encodeName(candidate)))
             return candidate;
     }
-    const ProcessResult shell = Processes::run(
-        shellProgram(), {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, shellTimeout);
+    const ProcessResult shell =
+        Processes::run(shellProgram(), {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, shellTimeout);
     if (!shell.started || shell.timedOut || shell.abandoned)
         return std::nullopt;
     const QString path = lastLine(shell.standardOutput);
