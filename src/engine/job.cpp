@@ -6,28 +6,91 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QQmlEngine>
+#include <QtConcurrent/qtconcurrenttask.h>
 
-Job::Job(const QByteArray &nativePath) : m_id(QUuid::createUuid()), m_nativePath(nativePath)
+#include <deque>
+
+namespace {
+
+// The probes of new jobs, oldest first, handed to the background pool a few at a time: as many as
+// it has threads. A drop of 100,000 files then costs the window a list append per job, and the
+// pool's own queue stays short, so the conversion run's work goes ahead of the probes still
+// waiting. Main thread only.
+class ProbeLine
 {
-    // Views receive plain pointers; the queue's shared pointers decide when a job goes away.
+public:
+    static ProbeLine &instance()
+    {
+        static ProbeLine *line = [] {
+            auto *l = new ProbeLine;
+            // The jobs still waiting go with the application object.
+            qAddPostRoutine([] { ProbeLine::instance().m_waiting.clear(); });
+            return l;
+        }();
+        return *line;
+    }
+
+    void push(std::shared_ptr<Job> job)
+    {
+        m_waiting.push_back(std::move(job));
+        feed();
+    }
+
+private:
+    void feed()
+    {
+        const int limit = Scheduling::pool().maxThreadCount();
+        while (m_running < limit && !m_waiting.empty()) {
+            std::shared_ptr<Job> job = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            ++m_running;
+            Job *context = job.get();
+            QtConcurrent::task([path = job->nativePath()] {
+                // A FIFO or a device would hold ffprobe until its time bound: nothing to learn there.
+                return Files::kind(path) == Files::Kind::Other ? MediaInfo() : MediaInfo::probe(path);
+            })
+                .onThreadPool(Scheduling::pool())
+                .spawn()
+                .then(context, [this, job](const MediaInfo &info) {
+                    --m_running;
+                    job->setInfo(info);
+                    feed();
+                });
+        }
+    }
+
+    std::deque<std::shared_ptr<Job>> m_waiting;
+    int m_running = 0;
+};
+
+} // namespace
+
+Job::Job(const QByteArray &nativePath, std::optional<Files::FileId> file)
+    : m_id(QUuid::createUuid()), m_nativePath(nativePath), m_sourceFile(file)
+{
+    // Views are handed plain pointers and never own a job (QML would otherwise take a job that
+    // has no parent as its own when an invokable returns it).
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
 }
 
-std::shared_ptr<Job> Job::create(const QByteArray &nativePath)
+// Who owns a job: whoever holds a shared pointer to it, and nobody else. The holders are the
+// queue's list, a running batch's copy of it, the conversion run of the job, and the job's own
+// background probe (from its place in the line of probes until its answer is stored), so a job taken out of
+// the list while its probe or its run still needs it lives on until they let go. Views hold plain pointers
+// and may keep one only while the job is listed. The last holder lets go on any thread; the job is then
+// deleted on its own thread by the event loop (a QObject must not be deleted while it may still be delivering
+// a signal). While the application object goes away its leftover events (which may hold the last reference)
+// are destroyed under the event-list lock: posting would deadlock then, and nothing is shown, so the job is
+// deleted at once.
+std::shared_ptr<Job> Job::create(const QByteArray &nativePath, std::optional<Files::FileId> file)
 {
-    // Deleted on its own thread by the event loop, whichever holder lets go last. While the
-    // application object goes away its leftover events (which may hold the last reference) are
-    // destroyed under the event-list lock: posting would deadlock then, and nothing is shown.
-    std::shared_ptr<Job> job(new Job(nativePath), [](Job *j) {
+    std::shared_ptr<Job> job(new Job(nativePath, file), [](Job *j) {
         if (QCoreApplication::instance() && !QCoreApplication::closingDown())
             j->deleteLater();
         else
             delete j;
     });
-    Scheduling::inBackground([job] {
-        const MediaInfo info = MediaInfo::probe(job->nativePath());
-        Scheduling::onThreadOf(job.get(), [job, info] { job->setInfo(info); });
-    });
+    ProbeLine::instance().push(job);
     return job;
 }
 

@@ -3,6 +3,7 @@
 #include "files.h"
 #include "process.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringDecoder>
@@ -55,7 +56,7 @@ std::optional<QString> find(const QString &name)
 {
     for (const QString &folder : searchPaths()) {
         const QString candidate = folder + QLatin1Char('/') + name;
-        if (Files::isExecutableFile(candidate))
+        if (Files::isExecutableFile(QFile::encodeName(candidate)))
             return candidate;
     }
     const ProcessResult shell =
@@ -63,7 +64,7 @@ std::optional<QString> find(const QString &name)
     if (!shell.started || shell.timedOut || shell.abandoned)
         return std::nullopt;
     const QString path = lastLine(shell.standardOutput);
-    if (Files::isExecutableFile(path))
+    if (Files::isExecutableFile(QFile::encodeName(path)))
         return path;
     return std::nullopt;
 }

@@ -119,6 +119,35 @@ private slots:
         QCOMPARE(states(queue), (QStringList{"A.MP4:Waiting", "b.mkv:Waiting", "c.avi:Waiting"}));
     }
 
+    // Folders walked in the background land in the order of the calls, with add's rules: media
+    // only, nothing listed twice, sorted in the file manager's order within a call.
+    void addExpandedInOrder()
+    {
+        const QString first = m_dir->filePath("first");
+        const QString second = m_dir->filePath("second");
+        QVERIFY(QDir().mkpath(first + "/sub"));
+        QVERIFY(QDir().mkpath(second));
+        for (const char *f : {"b.mkv", "A.MP4", "notes.txt", ".hidden.mkv", "sub/c.avi"})
+            QVERIFY(writeFile(first + "/" + f, "x"));
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(writeFile(second + QStringLiteral("/Ep %1.mkv").arg(i), "x"));
+        ConversionQueue queue;
+        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.add({url(first + "/b.mkv")});
+        QSignalSpy landed(&queue, &ConversionQueue::expandedAdded);
+        queue.addExpanded({url(second)});
+        queue.addExpanded({url(first), url(m_dir->filePath("missing.mkv"))});
+        QCOMPARE(queue.count(), 1); // nothing yet: the walk runs in the background
+        QTRY_COMPARE_WITH_TIMEOUT(landed.size(), 2, slowMachineMs);
+        QCOMPARE(queue.count(), 1 + 30 + 2);
+        const QStringList names = states(queue);
+        QCOMPARE(names.at(1), QStringLiteral("Ep 0.mkv:Waiting"));
+        QCOMPARE(names.at(2), QStringLiteral("Ep 1.mkv:Waiting"));
+        QCOMPARE(names.at(11), QStringLiteral("Ep 10.mkv:Waiting"));
+        QCOMPARE(names.at(30), QStringLiteral("Ep 29.mkv:Waiting"));
+        QCOMPARE(names.mid(31), (QStringList{"A.MP4:Waiting", "c.avi:Waiting"})); // b.mkv was listed
+    }
+
     void expandNaturalOrder_data()
     {
         QTest::addColumn<QString>("locale");
@@ -393,7 +422,8 @@ private slots:
     {
         QFile::remove(m_tools->path("ffprobe"));
         QVERIFY(writeFile(m_tools->path("ffprobe"),
-                          "#!/bin/sh\nsleep 1\necho '{\"format\":{\"duration\":\"1.0\"},\"streams\":[]}'\n",
+                          "#!/bin/sh\nsleep 1\necho '{\"format\":{\"duration\":\"1.0\"},\"streams\":["
+                          "{\"codec_type\":\"video\",\"width\":160},{\"codec_type\":\"audio\"}]}'\n",
                           true));
         const int threads = Scheduling::pool().maxThreadCount();
         QList<QUrl> urls;
