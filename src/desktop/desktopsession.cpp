@@ -54,16 +54,9 @@ std::unique_ptr<DesktopSession> DesktopSession::attach(QQmlApplicationEngine &en
     if (!queue)
         return nullptr;
 
-    // As a drop: each item by its own add(expand([item])), after start-up has finished.
-    QPointer<ConversionQueue> target(queue);
+    // As a drop: each item by its own add, in order; folders are walked in the background.
     for (const QUrl &item : arguments.items)
-        QMetaObject::invokeMethod(
-            queue,
-            [target, item] {
-                if (target)
-                    target->add(ConversionQueue::expand({item}));
-            },
-            Qt::QueuedConnection);
+        queue->addExpanded({item});
     return std::make_unique<DesktopSession>(queue, window);
 }
 

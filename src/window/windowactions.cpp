@@ -27,17 +27,10 @@ void WindowActions::addDropped(ConversionQueue *queue, const QList<QUrl> &urls)
 {
     if (!queue)
         return;
-    QPointer<ConversionQueue> target(queue);
+    // Each dropped item as its own add, in the order dropped; folders are walked in the background.
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        QMetaObject::invokeMethod(
-            queue,
-            [target, url] {
-                if (target)
-                    target->add(ConversionQueue::expand({url}));
-            },
-            Qt::QueuedConnection);
+        if (url.isLocalFile())
+            queue->addExpanded({url});
     }
 }
 
@@ -46,7 +39,7 @@ void WindowActions::pickFiles(ConversionQueue *queue, QQuickItem *over)
     QPointer<ConversionQueue> target(queue);
     Pickers::chooseFilesAndFolders(windowOf(over), sourcesMessage, [target](const QList<QUrl> &urls) {
         if (target)
-            target->add(ConversionQueue::expand(urls));
+            target->addExpanded(urls);
     });
 }
 
