@@ -112,10 +112,14 @@ QString videoFilter(const Preset &preset, const MediaInfo &info)
     // Tone mapping runs after the picture has been brought to its output size (less to convert)
     // and before it is reduced to 8 bits.
     if (const QRegularExpressionMatch framed = framedFilter().match(own); framed.hasMatch()) {
-        chain << QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease")
-                     .arg(framed.captured(1), framed.captured(2));
-        if (hdr)
-            chain << toneMapFilter(info);
+        const QString scale = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease")
+                                  .arg(framed.captured(1), framed.captured(2));
+        if (hdr) {
+            // The tone mapper works on whole 4:2:0 pixels: even sizes.
+            chain << scale + QStringLiteral(":force_divisible_by=2") << toneMapFilter(info);
+        } else {
+            chain << scale;
+        }
         chain << framed.captured(3);
     } else if (const QRegularExpressionMatch sized = widthFilter().match(own); sized.hasMatch()) {
         const QString size = sized.captured(1);

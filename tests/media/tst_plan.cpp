@@ -217,7 +217,7 @@ private slots:
             "zscale=tin=arib-std-b67:min=bt2020nc:pin=bt2020:t=linear:npl=100,format=gbrpf32le,"
             "zscale=p=bt709,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
         QTest::newRow("HLG, columbus") << probeJson(hlg) << "columbus" << QList<Trait>{Trait::Hdr} << "0:v:0"
-                                       << framed + "," + toHlg + "," + pad << none;
+                                       << framed + ":force_divisible_by=2," + toHlg + "," + pad << none;
         QTest::newRow("PQ, compact") << probeJson(video("\"color_transfer\":\"bt709\"",
                                                         R"("color_transfer":"smpte2084")"))
                                      << "compact" << QList<Trait>{Trait::Hdr} << "0:v:0"
