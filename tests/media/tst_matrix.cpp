@@ -23,6 +23,8 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 namespace {
 
 struct Source
@@ -235,6 +237,8 @@ Result run(const QString &program, const QStringList &args, int timeoutMs = 1200
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
+    // The other suites run beside this one: they go first.
+    p.setChildProcessModifier([] { (void)::nice(10); });
     p.start(program, args);
     Result r;
     if (!p.waitForFinished(timeoutMs)) {
@@ -497,9 +501,9 @@ private slots:
         const QDir dir(m_dir.path());
         QDir().mkpath(dir.filePath("out"));
 
-        // Most of the time goes into starting the tools: one conversion per core.
+        // A few conversions at once: each ffmpeg runs several threads of its own.
         QThreadPool pool;
-        pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 8));
+        pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4));
         const QList<std::optional<MediaInfo>> made = QtConcurrent::blockingMapped(
             &pool, sources(), [&dir](const Source &s) -> std::optional<MediaInfo> {
                 if (!makeSource(dir, s))
