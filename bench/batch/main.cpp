@@ -70,7 +70,7 @@ int main(int argc, char **argv)
         QByteArray text = "set -e\n";
         for (const QString &s : sources) {
             const QString out = folder + "/" + QFileInfo(s).completeBaseName() + "." + preset.ext;
-            text += Bench::commandLine(ffmpeg, ConversionQueue::ffmpegArguments(s, out, preset, 0));
+            text += Bench::commandLine(ffmpeg, ffmpegArguments(s, out, preset, 0));
         }
         return text;
     };

@@ -1,28 +1,25 @@
 #pragma once
 
+#include "conversionrun.h"
 #include "job.h"
 #include "joblistmodel.h"
+#include "outputnaming.h"
 #include "preset.h"
 #include "trackchoice.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 
 #include <memory>
 
-class QProcess;
-class QTimer;
-namespace Files {
-class ArgumentPath;
-}
-
-// The model behind one window: the job list, the conversion settings and the batch that converts
-// the waiting jobs one after another with ffmpeg. Lives on the main thread; every operation and
-// every change of a job or of the queue happens there.
+// The model behind one window: the job list, the conversion settings and the batch that hands
+// the waiting jobs, one after another, to a ConversionRun. Lives on the main thread; every
+// operation and every change of a job or of the queue happens there.
 class ConversionQueue : public QObject
 {
     Q_OBJECT
@@ -52,17 +49,21 @@ public:
 
     // Files given directly (any extension) and the media files found below given folders
     // (recursively, hidden entries left out), sorted by path in the file manager's order.
+    // Walks the folders on the calling thread: see addExpanded for the window.
     Q_INVOKABLE static QList<QUrl> expand(const QList<QUrl> &urls);
 
     // Appends one waiting job per media URL that is not in the list yet (a URL given twice in
     // one call is added twice). Each new job starts probing its source in the background.
     Q_INVOKABLE void add(const QList<QUrl> &urls);
+    // add(expand(urls)), with the folders walked in the background: the jobs are appended later,
+    // in one change, and the calls land in the order they were made. `expandedAdded` follows.
     Q_INVOKABLE void addExpanded(const QList<QUrl> &urls);
     // Takes the job out of the list, except the job being converted.
     Q_INVOKABLE void remove(Job *job);
     Q_INVOKABLE void clearFinished();
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
+    // The output file `job` would get if its conversion started now.
     Q_INVOKABLE QUrl destination(Job *job) const;
     // Looks for ffmpeg again (in the background) and updates ffmpegAvailable.
     Q_INVOKABLE void recheckFfmpeg();
@@ -90,16 +91,8 @@ public:
     QStringList log() const { return m_log; }
     bool ffmpegAvailable() const { return m_ffmpegAvailable; }
 
-    // The output file of `job` as native path (see destination).
-    QByteArray destinationPath(const Job &job) const;
-
-    // The ffmpeg arguments for converting `source` into `output` with `preset`, keeping audio
-    // stream `audioStream`.
-    static QStringList ffmpegArguments(const QString &source, const QString &output, const Preset &preset,
-                                       qint64 audioStream);
-
     // How long a stopped ffmpeg may take to exit before it is killed.
-    static constexpr int stopGraceMs = 5000;
+    static constexpr int stopGraceMs = ConversionRun::stopGraceMs;
 
 signals:
     void changed(); // any observable field of the queue changed
@@ -114,31 +107,41 @@ signals:
     void ffmpegAvailableChanged();
     // The batch has ended (isRunning became false).
     void batchFinished();
+    // The files of one addExpanded call have been added.
+    void expandedAdded();
 
 private:
-    struct Run;
+    // A source to be listed: its path and the file it reaches.
+    struct Found
+    {
+        QByteArray path;
+        std::optional<Files::FileId> file;
+    };
+    static QList<Found> expandFound(const QList<QUrl> &urls);
+    void addFound(const QList<Found> &found);
+    void landExpansions();
 
     void setRunning(bool running);
     void appendLog(const QString &line);
     void setLog(const QStringList &log);
     void setFfmpegAvailable(bool available);
-    void updateCounters();
-    void watch(Job *job);
+    void jobStateChanged(Job *job);
+    void forget(const QList<std::shared_ptr<Job>> &removed);
+    void setLastDoneJob(Job *job);
 
     void runNext();
-    void beginJob(const std::shared_ptr<Job> &job);
-    void continueJob(const std::shared_ptr<Job> &job, const QString &ffmpeg);
-    void readOutput();
-    void handleLine(const QByteArray &line);
-    void processFinished(int exitCode, bool crashed);
-    void processFailedToStart(const QString &error);
-    void finishJob();
+    void runFinished(const ConversionRun::Result &result);
     void finishBatch();
-    void stopProcessAndWait();
+    QByteArray outputDirectoryPath() const;
 
     JobListModel *m_jobs;
+    // Counters kept as jobs change: a job's turn never recounts the list.
     int m_doneCount = 0;
-    QPointer<Job> m_lastDoneJob;
+    Job *m_lastDoneJob = nullptr;        // always a listed job, or none
+    QHash<const Job *, quint64> m_order; // listed job → its place in the order of adding
+    quint64 m_nextOrder = 0;
+    QHash<QByteArray, int> m_listedPaths; // sources in the list, for add's "not in the list yet"
+
     bool m_isRunning = false;
     Preset m_preset;
     TrackChoice m_trackChoice = TrackChoice::First;
@@ -149,12 +152,12 @@ private:
     bool m_ffmpegCheckAgain = false;
     bool m_stopRequested = false;
 
-    // The batch: its own copy of the list and where the walk stands.
+    // The batch: its own copy of the list, where the walk stands, and the one run in progress.
     QList<std::shared_ptr<Job>> m_batch;
     qsizetype m_batchIndex = 0;
-    quint64 m_batchGeneration = 0;
-    std::unique_ptr<Run> m_run;
+    QTimer m_nextStep; // the walk's next step, on the event loop
+    std::unique_ptr<ConversionRun> m_run;
 
-    // Files this window's jobs have written or are writing (identity → identity of the source).
-    QHash<QByteArray, QByteArray> m_written;
+    OutputNaming m_naming;
+    QList<QFuture<QList<Found>>> m_expansions; // addExpanded calls not yet landed, oldest first
 };

@@ -6,28 +6,40 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QQmlEngine>
+#include <QtConcurrent/qtconcurrenttask.h>
 
-Job::Job(const QByteArray &nativePath) : m_id(QUuid::createUuid()), m_nativePath(nativePath)
+Job::Job(const QByteArray &nativePath, std::optional<Files::FileId> file)
+    : m_id(QUuid::createUuid()), m_nativePath(nativePath), m_sourceFile(file)
 {
-    // Views receive plain pointers; the queue's shared pointers decide when a job goes away.
+    // Views are handed plain pointers and never own a job (QML would otherwise take a job that
+    // has no parent as its own when an invokable returns it).
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
 }
 
-std::shared_ptr<Job> Job::create(const QByteArray &nativePath)
+// Who owns a job: whoever holds a shared pointer to it, and nobody else. The holders are the
+// queue's list, a running batch's copy of it, the conversion run of the job, and the job's own
+// background probe, so a job taken out of the list while its probe or its run still needs it
+// lives on until they let go. Views hold plain pointers and may keep one only while the job is
+// listed. The last holder lets go on any thread; the job is then deleted on its own thread by the
+// event loop (a QObject must not be deleted while it may still be delivering a signal). While the
+// application object goes away its leftover events (which may hold the last reference) are
+// destroyed under the event-list lock: posting would deadlock then, and nothing is shown, so the
+// job is deleted at once.
+std::shared_ptr<Job> Job::create(const QByteArray &nativePath, std::optional<Files::FileId> file)
 {
-    // Deleted on its own thread by the event loop, whichever holder lets go last. While the
-    // application object goes away its leftover events (which may hold the last reference) are
-    // destroyed under the event-list lock: posting would deadlock then, and nothing is shown.
-    std::shared_ptr<Job> job(new Job(nativePath), [](Job *j) {
+    std::shared_ptr<Job> job(new Job(nativePath, file), [](Job *j) {
         if (QCoreApplication::instance() && !QCoreApplication::closingDown())
             j->deleteLater();
         else
             delete j;
     });
-    Scheduling::inBackground([job] {
-        const MediaInfo info = MediaInfo::probe(job->nativePath());
-        Scheduling::onThreadOf(job.get(), [job, info] { job->setInfo(info); });
-    });
+    QtConcurrent::task([path = nativePath] {
+        // A FIFO or a device would hold ffprobe until its time bound: nothing to learn there.
+        return Files::kind(path) == Files::Kind::Other ? MediaInfo() : MediaInfo::probe(path);
+    })
+        .onThreadPool(Scheduling::pool())
+        .spawn()
+        .then(job.get(), [job](const MediaInfo &info) { job->setInfo(info); });
     return job;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "files.h"
 #include "mediainfo.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QUuid>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -36,15 +37,18 @@ public:
     Q_ENUM(State)
 
     // A job for the file at `nativePath` (the file name's bytes), in state Waiting with the empty
-    // info. Does not probe: see startProbe.
-    explicit Job(const QByteArray &nativePath);
+    // info; `file` is the file that name reached when the job was made. Does not probe: see create.
+    explicit Job(const QByteArray &nativePath, std::optional<Files::FileId> file = std::nullopt);
 
     // Makes a job and starts its background probe, which holds the job until it has answered.
-    static std::shared_ptr<Job> create(const QByteArray &nativePath);
+    static std::shared_ptr<Job> create(const QByteArray &nativePath,
+                                       std::optional<Files::FileId> file = std::nullopt);
 
     QUuid id() const { return m_id; }
     QString idText() const { return m_id.toString(QUuid::WithoutBraces); }
     QByteArray nativePath() const { return m_nativePath; }
+    // The source file (device and inode) when the job was made; none when nothing stood there.
+    std::optional<Files::FileId> sourceFile() const { return m_sourceFile; }
     QString path() const;
     QUrl url() const;
     QString name() const; // the file name with its extension
@@ -80,6 +84,7 @@ signals:
 private:
     const QUuid m_id;
     const QByteArray m_nativePath;
+    const std::optional<Files::FileId> m_sourceFile;
     MediaInfo m_info;
     State m_state = State::Waiting;
     QString m_message;

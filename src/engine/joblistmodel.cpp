@@ -34,10 +34,7 @@ Job *JobListModel::at(int row) const
 
 bool JobListModel::contains(const Job *job) const
 {
-    for (const auto &j : m_jobs)
-        if (j.get() == job)
-            return true;
-    return false;
+    return m_members.contains(job);
 }
 
 void JobListModel::append(const QList<std::shared_ptr<Job>> &jobs)
@@ -47,6 +44,8 @@ void JobListModel::append(const QList<std::shared_ptr<Job>> &jobs)
     const int first = int(m_jobs.size());
     beginInsertRows({}, first, first + int(jobs.size()) - 1);
     m_jobs.append(jobs);
+    for (const auto &job : jobs)
+        m_members.insert(job.get());
     endInsertRows();
     emit countChanged();
 }
@@ -65,7 +64,10 @@ QList<std::shared_ptr<Job>> JobListModel::removeIf(const std::function<bool(cons
         while (row - 1 >= 0 && predicate(*m_jobs.at(row - 1)))
             --row;
         beginRemoveRows({}, row, last);
-        removed.append(m_jobs.mid(row, last - row + 1));
+        for (int i = row; i <= last; ++i) {
+            removed.append(m_jobs.at(i));
+            m_members.remove(m_jobs.at(i).get());
+        }
         m_jobs.remove(row, last - row + 1);
         endRemoveRows();
         --row;

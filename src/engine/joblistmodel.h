@@ -3,6 +3,7 @@
 #include "job.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -42,4 +43,5 @@ signals:
 
 private:
     QList<std::shared_ptr<Job>> m_jobs;
+    QSet<const Job *> m_members; // the same jobs, for asking whether one is listed
 };

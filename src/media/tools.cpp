@@ -3,6 +3,7 @@
 #include "files.h"
 #include "process.h"
 
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringDecoder>
@@ -47,23 +48,23 @@ QStringList searchPaths()
         if (!testFolders.isEmpty())
             return testFolders;
     }
-    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/local/bin"),
-            QStringLiteral("/usr/bin")};
+    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+            QStringLiteral("/opt/local/bin"), QStringLiteral("/usr/bin")};
 }
 
 std::optional<QString> find(const QString &name)
 {
     for (const QString &folder : searchPaths()) {
         const QString candidate = folder + QLatin1Char('/') + name;
-        if (Files::isExecutableFile(candidate))
+        if (Files::isExecutableFile(QFile::encodeName(candidate)))
             return candidate;
     }
-    const ProcessResult shell =
-        Processes::run(shellProgram(), {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, shellTimeout);
+    const ProcessResult shell = Processes::run(
+        shellProgram(), {QStringLiteral("-lc"), QStringLiteral("command -v ") + name}, shellTimeout);
     if (!shell.started || shell.timedOut || shell.abandoned)
         return std::nullopt;
     const QString path = lastLine(shell.standardOutput);
-    if (Files::isExecutableFile(path))
+    if (Files::isExecutableFile(QFile::encodeName(path)))
         return path;
     return std::nullopt;
 }

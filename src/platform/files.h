@@ -1,55 +1,111 @@
 #pragma once
 
-#include <QString>
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
+#include <QString>
 
-// File-system services. Paths are plain local paths.
+#include <optional>
+
+#include <sys/types.h>
+
+// File-system services. Every path is a native path: the file name's bytes, as the kernel has
+// them. A name on Linux need not be valid UTF-8, and QString cannot carry such a name intact, so
+// the one file API works on bytes; QFile::encodeName turns a QString path into one. No function
+// here throws: failures come back as values, with the platform's own description where the
+// caller shows one.
 namespace Files {
 
-enum class Kind { Missing, File, Folder };
+// Which file a name reaches: device and inode of what `stat` finds (links followed).
+struct FileId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileId &, const FileId &) = default;
+};
+size_t qHash(const FileId &id, size_t seed = 0);
 
-// What stands at `path` (links are followed).
-Kind kind(const QString &path);
+enum class Kind {
+    Missing, // nothing answers to the name (or a link that leads nowhere)
+    Regular, // a regular file
+    Folder,
+    Other, // a FIFO, a device, a socket
+};
+
+// What stands at `path`, links followed.
+Kind kind(const QByteArray &path);
+
+// The file that `path` reaches, links followed; none when nothing answers.
+std::optional<FileId> identity(const QByteArray &path);
+
+// True when something stands at `path` under exactly that name, a link that leads nowhere
+// included. On a volume that folds case another spelling of an existing name answers too.
+bool occupied(const QByteArray &path);
 
 // True when `path` is a file (not a folder) that this process may execute.
-bool isExecutableFile(const QString &path);
+bool isExecutableFile(const QByteArray &path);
 
-// Every file below `folder`, recursively, as absolute paths, in no particular order. Hidden files
-// and hidden folders (with everything inside them) are left out; linked folders are not entered.
-// A folder that cannot be read contributes nothing.
-QStringList enumerateFiles(const QString &folder);
+// Every regular file below `folder`, recursively, in no particular order. Hidden files and
+// folders (names beginning with ".") are left out with everything inside them; linked folders
+// are not entered; unreadable folders contribute nothing.
+QList<QByteArray> enumerateNative(const QByteArray &folder);
 
 // Creates `path` with any missing parent folders; an existing folder is fine. On failure returns
 // false and, when `errorText` is given, the platform's description of the error.
-bool createDirectories(const QString &path, QString *errorText = nullptr);
+bool createDirectories(const QByteArray &path, QString *errorText = nullptr);
 
-// Size in bytes of the file at `path`; 0 when it cannot be read.
-qint64 fileSize(const QString &path);
+// Size in bytes of the file at `path`; 0 when it cannot be read or is not a regular file.
+qint64 fileSize(const QByteArray &path);
 
 // Removes the file at `path`. Returns false when nothing was removed.
-bool remove(const QString &path);
+bool remove(const QByteArray &path);
 
-// The canonical form of `path` (links resolved, "." and ".." removed) for comparing file identity.
-// For a path that does not exist yet, the canonical form of its folder joined with its name; the
-// cleaned absolute path when even the folder does not exist.
-QString identity(const QString &path);
+// The longest file name, in bytes, that the volume holding `folder` accepts.
+qint64 maxNameLength(const QByteArray &folder);
 
-} // namespace Files
+// The platform's description of an error number, in the user's language.
+QString errorText(int error);
 
-// Native (byte) paths. File names on Linux are bytes; Qt's QString path cannot hold a name that
-// is not valid UTF-8, so the places that must keep such names intact carry the bytes.
-namespace Files {
+// Moves `from` to `to` without ever replacing a file that stands at `to`: an atomic
+// rename-without-replace where the volume has one, otherwise a hard link and an unlink, and
+// where the volume has neither, a check just before the rename.
+enum class MoveResult { Moved, Occupied, Failed };
+MoveResult moveWithoutReplacing(const QByteArray &from, const QByteArray &to, int *error = nullptr);
 
-// Every file below `folder` (native path), recursively, as native paths, in no particular
-// order. Hidden files and folders (names beginning with ".") are left out with everything
-// inside them; linked folders are not entered; unreadable folders contribute nothing.
-QList<QByteArray> enumerateNative(const QByteArray &folder);
+// Moves `from` to `to`, replacing what stands there (atomically). 0 on success, else errno.
+int moveReplacing(const QByteArray &from, const QByteArray &to);
 
-// Native-path forms of createDirectories and identity.
-bool createDirectories(const QByteArray &native, QString *errorText = nullptr);
-QByteArray identity(const QByteArray &native);
+// Extended attributes of the user namespace; none where the volume has none.
+std::optional<QByteArray> attribute(const QByteArray &path, const char *name);
+bool setAttribute(const QByteArray &path, const char *name, const QByteArray &value);
+
+// A new file that nobody else can have made, held under an exclusive advisory lock (flock) for
+// as long as this object lives. The lock tells other processes that the file is in use.
+class LockedFile
+{
+public:
+    LockedFile() = default;
+    ~LockedFile();
+    LockedFile(const LockedFile &) = delete;
+    LockedFile &operator=(const LockedFile &) = delete;
+
+    // Creates `path` exclusively and locks it. On failure returns the errno.
+    int create(const QByteArray &path);
+    bool isOpen() const { return m_fd >= 0; }
+    // Lets go of the lock and the file (the file itself stays).
+    void close();
+
+private:
+    int m_fd = -1;
+};
+
+// True when a process holds an advisory lock on the file at `path`.
+bool isLocked(const QByteArray &path);
+
+// Seconds since the file at `path` was last written; negative when it cannot be read.
+double secondsSinceModified(const QByteArray &path);
+
+// The names of the entries of `folder` (not "." and ".."); empty when it cannot be read.
+QList<QByteArray> entryNames(const QByteArray &folder);
 
 // True when `native` converts to a QString and back unchanged.
 bool isRepresentable(const QByteArray &native);

@@ -20,11 +20,6 @@ QCollator collator()
     return c;
 }
 
-int compare(const QString &a, const QString &b)
-{
-    return collator().compare(a, b);
-}
-
 std::vector<qsizetype> sortedOrder(const QStringList &paths)
 {
     // One sort key per entry makes each comparison a byte comparison instead of a collation.

@@ -13,9 +13,6 @@ namespace NaturalOrder {
 // numeric mode, so a real locale stands in for it there.
 QCollator collator();
 
-// Negative, zero or positive as `a` sorts before, with or after `b`.
-int compare(const QString &a, const QString &b);
-
 // The positions of `paths` in sorted order; entries that compare equal keep their order.
 std::vector<qsizetype> sortedOrder(const QStringList &paths);
 

@@ -1,12 +1,18 @@
 #include "process.h"
 
+#include "files.h"
+
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -23,7 +29,7 @@ constexpr int pollMs = 100;
 
 void killAndReap(QProcess &process)
 {
-    process.kill();
+    killGroup(process);
     process.waitForFinished(1000);
 }
 
@@ -41,9 +47,37 @@ void prepareChild(QProcess &process, Priority priority)
 #ifdef Q_OS_LINUX
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
+        ::setpgid(0, 0);
         if (priority == Priority::Background)
             (void)::nice(10);
     });
+}
+
+void killGroup(QProcess &process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0 && process.state() != QProcess::NotRunning)
+        ::kill(pid_t(-pid), SIGKILL);
+    process.kill();
+}
+
+QString launchErrorText(const QProcess &process, const QString &program)
+{
+    // What the kernel would say about the program itself: missing, not executable.
+    const QByteArray path = QFile::encodeName(program);
+    if (::access(path.constData(), X_OK) != 0)
+        return Files::errorText(errno);
+    // Otherwise Qt's text ("execvp: <the system's description>"); the description was made in
+    // the current locale, and the prefix names an internal call the user has no use for.
+    QString text = process.errorString();
+    static const QRegularExpression prefix(QStringLiteral("^[A-Za-z_0-9]+: "));
+    text.remove(prefix);
+    // Map it back to its error number where it is one of the system's English texts.
+    for (int e = 1; e < 134; ++e) {
+        if (text == QString::fromLatin1(::strerrordesc_np(e)))
+            return Files::errorText(e);
+    }
+    return text;
 }
 
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
@@ -59,14 +93,15 @@ ProcessResult run(const QString &program, const QStringList &arguments, std::chr
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(int(timeout.count()))) {
-        result.errorText = process.errorString();
+        result.errorText = launchErrorText(process, program);
         killAndReap(process);
         return result;
     }
     result.started = true;
     // Waited for in short steps, so that a shutdown does not sit out a long bound.
     const QDeadlineTimer deadline(timeout);
-    while (!process.waitForFinished(int(std::min<qint64>(pollMs, qMax<qint64>(1, deadline.remainingTime()))))) {
+    while (
+        !process.waitForFinished(int(std::min<qint64>(pollMs, qMax<qint64>(1, deadline.remainingTime()))))) {
         if (process.state() == QProcess::NotRunning)
             break; // finished between two looks, or the wait failed: read what there is
         if (abandoning) {

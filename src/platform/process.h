@@ -28,21 +28,29 @@ enum class Priority {
 };
 
 // Prepares a child the way every child of this program is started: standard input is the null
-// device, and the kernel ends the child (SIGTERM) when the thread that started it goes away, so
-// no tool outlives the application even when the application is killed.
+// device, the child leads a process group of its own (so that it can be ended together with
+// whatever it starts), and the kernel ends the child (SIGTERM) when the thread that started it
+// goes away, so no tool outlives the application even when the application is killed.
 void prepareChild(QProcess &process, Priority priority = Priority::Normal);
+
+// Kills a child started after prepareChild together with every process of its group (a login
+// shell's own children, a wrapper's program).
+void killGroup(QProcess &process);
+
+// Why `program` could not be started, in the user's language: the system's description of the
+// error (strerror under the user's locale), without Qt's English prefix.
+QString launchErrorText(const QProcess &process, const QString &program);
 
 // Runs `program` with `arguments` (each one argument, never through a shell), reads its standard
 // output to the end and waits for it to exit. Standard error is discarded. A run that has not
-// finished within `timeout` is killed and reported with timedOut set. Blocks the calling thread:
-// call it from a background thread, or with a short bound. After abandonAll(), a run in progress
-// kills its child and returns within a fraction of a second, and a new one starts nothing.
+// finished within `timeout` is killed with its whole process group and reported with timedOut set. Blocks the
+// calling thread: call it from a background thread, or with a short bound. After abandonAll(), a run in
+// progress kills its child and returns within a fraction of a second, and a new one starts nothing.
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
                   Priority priority = Priority::Normal);
 
 // From now on every run() ends at once with `abandoned` set: for the way out of the program,
 // when nobody waits for an answer any more. Safe to call from any thread; there is no way back.
 void abandonAll();
-
 
 } // namespace Processes

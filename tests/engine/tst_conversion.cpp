@@ -208,14 +208,14 @@ private slots:
         QCOMPARE(queue.lastDoneJob(), job);
     }
 
-    // A source without audio: ffmpeg's own error line is the message; nothing is left behind and
+    // A source ffmpeg cannot read: its own error line is the message; nothing is left behind and
     // what stood at the destination before is still there.
     void failureKeepsExistingDestination()
     {
         QTemporaryDir dir;
-        const QString source = dir.filePath("Mute.mkv");
-        QVERIFY(makeSilentVideo(source));
-        const QString existing = dir.filePath("Tarnel Converted/Mute.mp4");
+        const QString source = dir.filePath("Broken.mkv");
+        QVERIFY(writeFile(source, "not really media"));
+        const QString existing = dir.filePath("Tarnel Converted/Broken.mp4");
         QVERIFY(QDir(dir.path()).mkdir("Tarnel Converted"));
         QVERIFY(writeFile(existing, "the user's own file"));
         ConversionQueue queue;
@@ -223,12 +223,11 @@ private slots:
         QVERIFY(runBatch(queue));
         const Job *job = queue.jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
-        // ffmpeg's newest error line (it explains the map that matched no stream).
-        QVERIFY2(job->message().contains("map"), qPrintable(job->message()));
+        QVERIFY2(!job->message().isEmpty() && !job->message().startsWith("код"), qPrintable(job->message()));
         QVERIFY(!job->message().contains('\n'));
-        QCOMPARE(queue.log(), QStringList{QStringLiteral("✗ Mute.mkv: ") + job->message()});
+        QCOMPARE(queue.log(), QStringList{QStringLiteral("✗ Broken.mkv: ") + job->message()});
         QCOMPARE(readFile(existing), QByteArray("the user's own file"));
-        QCOMPARE(entries(dir.filePath("Tarnel Converted")), QStringList{"Mute.mp4"});
+        QCOMPARE(entries(dir.filePath("Tarnel Converted")), QStringList{"Broken.mp4"});
     }
 
     // Output folder = the source's folder, same extension: the source is never the output,

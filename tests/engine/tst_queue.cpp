@@ -393,7 +393,8 @@ private slots:
     {
         QFile::remove(m_tools->path("ffprobe"));
         QVERIFY(writeFile(m_tools->path("ffprobe"),
-                          "#!/bin/sh\nsleep 1\necho '{\"format\":{\"duration\":\"1.0\"},\"streams\":[]}'\n",
+                          "#!/bin/sh\nsleep 1\necho '{\"format\":{\"duration\":\"1.0\"},\"streams\":["
+                          "{\"codec_type\":\"video\",\"width\":160},{\"codec_type\":\"audio\"}]}'\n",
                           true));
         const int threads = Scheduling::pool().maxThreadCount();
         QList<QUrl> urls;

@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 
 using namespace EngineTesting;
 
@@ -22,7 +24,7 @@ class RunTest : public QObject
 private:
     std::unique_ptr<ToolFolder> m_tools;
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_audio; // 2 s of sound, tracks eng then rus
+    QString m_audio; // 2 s of picture and sound, audio tracks eng then rus
 
     QString junk(const QString &name)
     {
@@ -37,9 +39,35 @@ private slots:
         m_tools = std::make_unique<ToolFolder>();
         m_dir = std::make_unique<QTemporaryDir>();
         m_audio = m_dir->filePath("Film.mkv");
-        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=300:duration=2", "-f", "lavfi", "-i",
-                        "sine=frequency=600:duration=2", "-map", "0:a", "-map", "1:a", "-c:a", "flac",
-                        "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=rus", m_audio}));
+        QVERIFY(ffmpeg({"-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc2=size=160x120:rate=25:duration=2",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=300:duration=2",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=600:duration=2",
+                        "-map",
+                        "0:v",
+                        "-map",
+                        "1:a",
+                        "-map",
+                        "2:a",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "ultrafast",
+                        "-c:a",
+                        "flac",
+                        "-metadata:s:a:0",
+                        "language=eng",
+                        "-metadata:s:a:1",
+                        "language=rus",
+                        m_audio}));
     }
     void init()
     {
@@ -101,15 +129,14 @@ private slots:
                                      maps + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
                                      QStringList{"-progress", "pipe:2", "-nostats"};
         QCOMPARE(received, expected);
-        // ffmpeg writes a hidden file beside the destination that keeps its extension.
+        // ffmpeg writes a hidden file of a short name beside the destination that keeps its extension.
         const QFileInfo written(output);
         QCOMPARE(written.absolutePath(), QFileInfo(destination).absolutePath());
-        QVERIFY2(QRegularExpression("^\\.Film\\." + preset.ext + "\\.tarnel-\\d+\\." + preset.ext + "$")
+        QVERIFY2(QRegularExpression("^\\.tarnel-[0-9a-z]{6}\\." + preset.ext + "$")
                      .match(written.fileName())
                      .hasMatch(),
                  qPrintable(written.fileName()));
-        QCOMPARE(ConversionQueue::ffmpegArguments(m_audio, output, preset,
-                                                  choice == int(TrackChoice::Russian) ? 1 : 0),
+        QCOMPARE(ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0),
                  expected + QStringList{output});
     }
 
@@ -252,17 +279,23 @@ private slots:
         QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
     }
 
+    // The message is the system's description in the user's language, without Qt's prefix.
     void cannotLaunch()
     {
         QFile::remove(m_tools->ffmpegPath());
         QVERIFY(writeFile(m_tools->ffmpegPath(), "#!/nonexistent/interpreter\n", true));
+        const QByteArray saved = std::setlocale(LC_ALL, nullptr);
+        QVERIFY(std::setlocale(LC_ALL, "ru_RU.UTF-8"));
+        const QString expected = QString::fromLocal8Bit(std::strerror(ENOENT));
         ConversionQueue queue;
         queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
-        QVERIFY(runBatch(queue));
+        const bool ran = runBatch(queue);
+        std::setlocale(LC_ALL, saved.constData());
+        QVERIFY(ran);
+        QCOMPARE(expected, QStringLiteral("Нет такого файла или каталога"));
         for (const auto &job : queue.jobList()) {
             QCOMPARE(job->state(), Job::State::Failed);
-            QVERIFY(!job->message().isEmpty());
-            QVERIFY(job->message() != QStringLiteral("ffmpeg не найден"));
+            QCOMPARE(job->message(), expected);
             QCOMPARE(job->progress(), 0.0);
             QVERIFY(!job->outputURL().isEmpty());
         }

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,17 @@ struct ScratchDir : QTemporaryDir
         std::filesystem::remove_all(QFile::encodeName(path()).toStdString(), ignored);
     }
 };
+
+// The state letter of a process in /proc ('Z' for a zombie); 0 when it is gone.
+char processState(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
 
 } // namespace
 
@@ -91,12 +103,14 @@ private slots:
     {
         QFETCH(QString, locale);
         QLocale::setDefault(QLocale(locale));
-        QStringList latin = {"/v/Ep 10.mkv", "/v/ep 2.mkv", "/v/Ep 1.mkv", "/v/b.mkv", "/v/A.mkv", "/v/sub/c.avi"};
+        QStringList latin = {"/v/Ep 10.mkv", "/v/ep 2.mkv", "/v/Ep 1.mkv",
+                             "/v/b.mkv",     "/v/A.mkv",    "/v/sub/c.avi"};
         QStringList cyrillic = {"/v/Серия 10.mkv", "/v/серия 9.mkv", "/v/Серия 1.mkv"};
         NaturalOrder::sort(latin);
         NaturalOrder::sort(cyrillic);
         QLocale::setDefault(QLocale::system());
-        QCOMPARE(latin, (QStringList{"/v/A.mkv", "/v/b.mkv", "/v/Ep 1.mkv", "/v/ep 2.mkv", "/v/Ep 10.mkv", "/v/sub/c.avi"}));
+        QCOMPARE(latin, (QStringList{"/v/A.mkv", "/v/b.mkv", "/v/Ep 1.mkv", "/v/ep 2.mkv", "/v/Ep 10.mkv",
+                                     "/v/sub/c.avi"}));
         QCOMPARE(cyrillic, (QStringList{"/v/Серия 1.mkv", "/v/серия 9.mkv", "/v/Серия 10.mkv"}));
     }
 
@@ -125,12 +139,14 @@ private slots:
         touch(root + "/sub/Фильм «1».mkv");
         touch(root + "/bad \xff name.mkv");
         touch(root + "/elsewhere/linked.mkv");
-        QVERIFY(::symlink((root + "/elsewhere").constData(), (root + "/sub/link-to-elsewhere").constData()) == 0);
+        QVERIFY(::symlink((root + "/elsewhere").constData(), (root + "/sub/link-to-elsewhere").constData()) ==
+                0);
 
         QList<QByteArray> found = Files::enumerateNative(root);
         std::sort(found.begin(), found.end());
-        QList<QByteArray> expected = {root + "/a.mkv", root + "/bad \xff name.mkv", root + "/elsewhere/linked.mkv",
-                                      root + "/sub/deeper/c.avi", root + "/sub/Фильм «1».mkv"};
+        QList<QByteArray> expected = {root + "/a.mkv", root + "/bad \xff name.mkv",
+                                      root + "/elsewhere/linked.mkv", root + "/sub/deeper/c.avi",
+                                      root + "/sub/Фильм «1».mkv"};
         std::sort(expected.begin(), expected.end());
         QCOMPARE(found, expected);
 
@@ -140,30 +156,46 @@ private slots:
     void createDirectories()
     {
         QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
         QString error;
-        QVERIFY(Files::createDirectories(dir.filePath("x/y/z"), &error));
-        QVERIFY(Files::createDirectories(dir.filePath("x/y/z"), &error)); // an existing folder is fine
-        touch(QFile::encodeName(dir.filePath("file")));
-        QVERIFY(!Files::createDirectories(dir.filePath("file/inside"), &error));
+        QVERIFY(Files::createDirectories(root + "/x/y/z", &error));
+        QVERIFY(Files::createDirectories(root + "/x/y/z", &error)); // an existing folder is fine
+        touch(root + "/file");
+        QVERIFY(!Files::createDirectories(root + "/file/inside", &error));
         QVERIFY2(!error.isEmpty(), "a failure carries the platform's description");
     }
 
     void sizesAndIdentity()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath("f.mkv");
-        touch(QFile::encodeName(file));
+        const QByteArray root = QFile::encodeName(dir.path());
+        const QByteArray file = root + "/f.mkv";
+        touch(file);
         QCOMPARE(Files::fileSize(file), qint64(1));
-        QCOMPARE(Files::fileSize(dir.filePath("missing")), qint64(0));
-        QCOMPARE(Files::fileSize(dir.path()), qint64(0));
+        QCOMPARE(Files::fileSize(root + "/missing"), qint64(0));
+        QCOMPARE(Files::fileSize(root), qint64(0));
 
-        QVERIFY(QFile::link(file, dir.filePath("link.mkv")));
-        const QString id = Files::identity(file);
-        QCOMPARE(Files::identity(dir.path() + "/./f.mkv"), id);
-        QCOMPARE(Files::identity(dir.filePath("link.mkv")), id);
-        QCOMPARE(Files::identity(dir.path() + "/sub/../f.mkv"), id);
-        // A file that does not exist yet is named through its folder's canonical path.
-        QCOMPARE(Files::identity(dir.path() + "/./new.mp4"), Files::identity(dir.path()) + "/new.mp4");
+        QVERIFY(::symlink(file.constData(), (root + "/link.mkv").constData()) == 0);
+        QVERIFY(::link(file.constData(), (root + "/hard.mkv").constData()) == 0);
+        const std::optional<Files::FileId> id = Files::identity(file);
+        QVERIFY(id);
+        // Every spelling that reaches the file names the same file.
+        QCOMPARE(Files::identity(root + "/./f.mkv"), id);
+        QCOMPARE(Files::identity(root + "/link.mkv"), id);
+        QCOMPARE(Files::identity(root + "/hard.mkv"), id);
+        QCOMPARE(Files::identity(root + "/sub/../f.mkv"), std::optional<Files::FileId>()); // no "sub"
+        QVERIFY(Files::identity(root) != id);
+        QCOMPARE(Files::identity(root + "/new.mp4"), std::optional<Files::FileId>());
+        QCOMPARE(Files::kind(file), Files::Kind::Regular);
+        QCOMPARE(Files::kind(root), Files::Kind::Folder);
+        QCOMPARE(Files::kind(root + "/new.mp4"), Files::Kind::Missing);
+        QVERIFY(::mkfifo((root + "/pipe.mkv").constData(), 0600) == 0);
+        QCOMPARE(Files::kind(root + "/pipe.mkv"), Files::Kind::Other);
+        // A link that leads nowhere reaches no file but still takes its name.
+        QVERIFY(::symlink((root + "/gone").constData(), (root + "/dangling.mp4").constData()) == 0);
+        QCOMPARE(Files::identity(root + "/dangling.mp4"), std::optional<Files::FileId>());
+        QVERIFY(Files::occupied(root + "/dangling.mp4"));
+        QVERIFY(!Files::occupied(root + "/new.mp4"));
 
         QVERIFY(Files::remove(file));
         QVERIFY(!Files::remove(file));
@@ -172,13 +204,13 @@ private slots:
     void executableTest()
     {
         QTemporaryDir dir;
-        const QString tool = dir.filePath("tool");
-        touch(QFile::encodeName(tool));
+        const QByteArray tool = QFile::encodeName(dir.filePath("tool"));
+        touch(tool);
         QVERIFY(!Files::isExecutableFile(tool));
-        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(dir.filePath("tool"), QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY(Files::isExecutableFile(tool));
-        QVERIFY(!Files::isExecutableFile(dir.path())); // folders are not programs
-        QVERIFY(!Files::isExecutableFile(QString()));
+        QVERIFY(!Files::isExecutableFile(QFile::encodeName(dir.path()))); // folders are not programs
+        QVERIFY(!Files::isExecutableFile(QByteArray()));
     }
 
     void argumentPathReachesTheFile()
@@ -198,13 +230,14 @@ private slots:
             linkText = a.text();
             QVERIFY(Files::isRepresentable(QFile::encodeName(linkText)));
             QVERIFY(linkText.endsWith(".mkv"));
-            QCOMPARE(Files::identity(linkText), Files::identity(QFile::decodeName(QFile::encodeName(linkText))));
+            QCOMPARE(Files::identity(QFile::encodeName(linkText)), Files::identity(odd));
             QCOMPARE(QFileInfo(linkText).symLinkTarget().isEmpty(), false);
             char buffer[4096];
             const ssize_t n = ::readlink(QFile::encodeName(linkText).constData(), buffer, sizeof buffer);
             QCOMPARE(QByteArray(buffer, int(n)), odd);
         }
-        QVERIFY2(!QFileInfo::exists(linkText) && !QFileInfo(linkText).isSymLink(), "the link goes with the object");
+        QVERIFY2(!QFileInfo::exists(linkText) && !QFileInfo(linkText).isSymLink(),
+                 "the link goes with the object");
     }
 
     void runReadsOutputAndStatus()
@@ -234,6 +267,24 @@ private slots:
         QVERIFY(r.started);
         QVERIFY(r.timedOut);
         QVERIFY(timer.elapsed() < 10000);
+    }
+
+    // A login shell (or a wrapper) that starts a child of its own: on the time bound the whole
+    // group ends, not only the shell.
+    void runEndsTheWholeGroupOnItsTimeBound()
+    {
+        QTemporaryDir dir;
+        const QString pidFile = dir.filePath("pid");
+        const ProcessResult r =
+            Processes::run("/bin/sh", {"-c", "sleep 61 & echo $! > '" + pidFile + "'; wait"},
+                           std::chrono::milliseconds(500));
+        QVERIFY(r.timedOut);
+        QFile f(pidFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const pid_t pid = f.readAll().trimmed().toInt();
+        QVERIFY(pid > 0);
+        // Gone, or a zombie waiting for whoever adopted it.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0 || processState(pid) == 'Z', 5000);
     }
 
     // Probes run at a lower priority than the window, so a burst of them cannot starve it.

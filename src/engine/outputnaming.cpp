@@ -1,0 +1,147 @@
+#include "outputnaming.h"
+
+#include "nativeurl.h"
+
+namespace {
+
+class DiskIdentity final : public FileIdentity
+{
+public:
+    bool occupied(const QByteArray &path) const override { return Files::occupied(path); }
+    std::optional<Files::FileId> identity(const QByteArray &path) const override
+    {
+        return Files::identity(path);
+    }
+    std::optional<QByteArray> mark(const QByteArray &path) const override
+    {
+        return Files::attribute(path, OutputNaming::markAttribute);
+    }
+};
+
+QByteArray markedSource(const QByteArray &mark)
+{
+    const qsizetype end = mark.lastIndexOf('\0');
+    return end < 0 ? mark : mark.left(end);
+}
+
+} // namespace
+
+const FileIdentity &FileIdentity::disk()
+{
+    static const DiskIdentity instance;
+    return instance;
+}
+
+const QByteArray OutputNaming::defaultFolderName = QByteArrayLiteral("Tarnel Converted");
+
+OutputNaming::OutputNaming(const FileIdentity &files) : m_files(files) {}
+
+QByteArray OutputNaming::markFor(const QByteArray &source, const QString &presetId)
+{
+    return source + '\0' + presetId.toUtf8();
+}
+
+QByteArray OutputNaming::folderFor(const QByteArray &source, const QByteArray &outputDirectory)
+{
+    if (outputDirectory.isEmpty())
+        return NativeUrl::folder(source) + '/' + defaultFolderName;
+    QByteArray folder = outputDirectory;
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    return folder;
+}
+
+void OutputNaming::addSource(const Files::FileId &id)
+{
+    ++m_sources[id];
+}
+
+void OutputNaming::removeSource(const Files::FileId &id)
+{
+    const auto it = m_sources.find(id);
+    if (it != m_sources.end() && --it.value() <= 0)
+        m_sources.erase(it);
+}
+
+OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const QByteArray &source,
+                                            const std::optional<Files::FileId> &sourceId) const
+{
+    const auto writtenByPath = m_writtenPaths.constFind(candidate);
+    if (!m_files.occupied(candidate)) {
+        // Nothing there yet, but another job of this window may be about to put its output there.
+        if (writtenByPath != m_writtenPaths.cend() && writtenByPath.value() != source)
+            return Verdict::Occupied;
+        return Verdict::Free;
+    }
+    const std::optional<Files::FileId> id = m_files.identity(candidate);
+    if (id && ((sourceId && *id == *sourceId) || m_sources.contains(*id)))
+        return Verdict::Occupied;
+    std::optional<QByteArray> writer;
+    if (writtenByPath != m_writtenPaths.cend())
+        writer = writtenByPath.value();
+    else if (id) {
+        const auto byFile = m_writtenFiles.constFind(*id);
+        if (byFile != m_writtenFiles.cend())
+            writer = byFile.value();
+    }
+    if (writer)
+        return *writer == source ? Verdict::Own : Verdict::Occupied;
+    if (const std::optional<QByteArray> mark = m_files.mark(candidate)) {
+        const QByteArray marked = markedSource(*mark);
+        if (marked == source)
+            return Verdict::Own;
+        const std::optional<Files::FileId> markedId = m_files.identity(marked);
+        if (markedId && sourceId && *markedId == *sourceId)
+            return Verdict::Own;
+    }
+    return Verdict::Occupied;
+}
+
+OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const QString &ext,
+                                               const QByteArray &outputDirectory,
+                                               const QSet<QByteArray> &taken) const
+{
+    const QByteArray name = NativeUrl::fileName(source);
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray base = dot > 0 ? name.left(dot) : name;
+    const QByteArray folder = folderFor(source, outputDirectory);
+    const QByteArray prefix = folder == "/" ? folder : folder + '/';
+    const QByteArray suffix = '.' + ext.toUtf8();
+    const std::optional<Files::FileId> sourceId = m_files.identity(source);
+
+    QByteArray candidate = prefix + base + suffix;
+    // Bounded, so that a folder that answers to every name cannot hold the window.
+    for (int n = 1; n <= 100000; ++n) {
+        if (!taken.contains(candidate)) {
+            const Verdict v = verdict(candidate, source, sourceId);
+            if (v != Verdict::Occupied)
+                return {candidate, v == Verdict::Own};
+        }
+        const QByteArray mark =
+            n == 1 ? QByteArrayLiteral(" (Tarnel)") : " (Tarnel " + QByteArray::number(n) + ')';
+        candidate = prefix + base + mark + suffix;
+    }
+    return {candidate, false};
+}
+
+bool OutputNaming::beginWriting(const QByteArray &path, const QByteArray &source)
+{
+    if (m_writtenPaths.contains(path))
+        return false;
+    m_writtenPaths.insert(path, source);
+    return true;
+}
+
+void OutputNaming::endWriting(const QByteArray &path, bool written, bool newEntry)
+{
+    const auto it = m_writtenPaths.find(path);
+    if (it == m_writtenPaths.end())
+        return;
+    if (!written) {
+        if (newEntry)
+            m_writtenPaths.erase(it);
+        return;
+    }
+    if (const std::optional<Files::FileId> id = m_files.identity(path))
+        m_writtenFiles.insert(*id, it.value());
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "files.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// What output naming asks of the disk, and nothing more: tests answer it from a table.
+class FileIdentity
+{
+public:
+    virtual ~FileIdentity() = default;
+    // True when something answers to `path`: a file, a folder, a link that leads nowhere, or, on a
+    // volume that folds case, a file under another spelling of the name.
+    virtual bool occupied(const QByteArray &path) const = 0;
+    // The file `path` reaches (links followed); none when nothing answers.
+    virtual std::optional<Files::FileId> identity(const QByteArray &path) const = 0;
+    // The mark a finished conversion leaves on its output: the source's path and the preset's
+    // id. None when the file carries none (or the volume keeps no extended attributes).
+    virtual std::optional<QByteArray> mark(const QByteArray &path) const = 0;
+
+    // The real file system.
+    static const FileIdentity &disk();
+};
+
+// Where the output of a source goes.
+//  - Folder: the chosen output folder, or "Tarnel Converted" beside the source.
+//  - Name: the source's name without its extension, ".", the preset's extension.
+//  - That name is kept when nothing answers to it, or when what answers is this source's own
+//    earlier output (written by this window from this source, or marked so on disk); then it is
+//    replaced. Anything else standing there — a listed source (by identity, however spelled), a
+//    file another source's job of this window wrote or is writing, any other file of the user's —
+//    is kept, and the output takes the first free name of "base (Tarnel).ext",
+//    "base (Tarnel 2).ext", ...
+// The decision is made on the main thread from what the disk says now; the final move of the
+// run never replaces a file that appears afterwards.
+class OutputNaming
+{
+public:
+    explicit OutputNaming(const FileIdentity &files = FileIdentity::disk());
+
+    static const QByteArray defaultFolderName; // "Tarnel Converted"
+    static constexpr char markAttribute[] = "user.tarnel.source";
+
+    // The mark of an output of `source` made with the preset `presetId`.
+    static QByteArray markFor(const QByteArray &source, const QString &presetId);
+
+    // The folder for outputs of `source`: `outputDirectory` when not empty, else the default
+    // folder beside the source.
+    static QByteArray folderFor(const QByteArray &source, const QByteArray &outputDirectory);
+
+    // The listed sources: their files are never outputs. Counted, so the same file listed twice
+    // stays protected until both are gone.
+    void addSource(const Files::FileId &id);
+    void removeSource(const Files::FileId &id);
+
+    struct Destination
+    {
+        QByteArray path;
+        bool replaces = false; // the file there is this source's own earlier output
+    };
+    // The destination for `source` converted to `ext` into `outputDirectory` (empty: the
+    // default folder). Names in `taken` count as occupied (names found taken at the final move).
+    Destination decide(const QByteArray &source, const QString &ext, const QByteArray &outputDirectory,
+                       const QSet<QByteArray> &taken = {}) const;
+
+    // A job of this window begins writing `path` from `source`. True when the name was not yet
+    // recorded as this window's (then a failed write frees it again).
+    bool beginWriting(const QByteArray &path, const QByteArray &source);
+    // The write has ended: with the file in place (its identity is recorded too), or not.
+    void endWriting(const QByteArray &path, bool written, bool newEntry);
+
+private:
+    enum class Verdict { Free, Own, Occupied };
+    Verdict verdict(const QByteArray &candidate, const QByteArray &source,
+                    const std::optional<Files::FileId> &sourceId) const;
+
+    const FileIdentity &m_files;
+    QHash<Files::FileId, int> m_sources;
+    QHash<QByteArray, QByteArray> m_writtenPaths;    // output path → its source
+    QHash<Files::FileId, QByteArray> m_writtenFiles; // output file → its source
+};

@@ -1,0 +1,468 @@
+// Nothing of the user's is lost, on real volumes: a FAT32 image mounted through FUSE (case-
+// insensitive, no extended attributes, no hard links) beside the ext4 folder the tests run in;
+// names at the volume's limit; a folder that cannot be entered; leftovers of a killed program;
+// two queues writing into one folder; sources that are not files or lack a stream.
+
+#include "conversionrun.h"
+#include "enginetesting.h"
+#include "files.h"
+#include "nativeurl.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cerrno>
+#include <clocale>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace EngineTesting;
+
+static constexpr int slowMachineMs = 60000;
+
+namespace {
+
+// A FAT32 image mounted through FUSE for the test's lifetime.
+class FatVolume
+{
+public:
+    FatVolume()
+    {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            m_why = QStringLiteral("/dev/fuse cannot be opened");
+            return;
+        }
+        const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
+        const QString mkfs =
+            QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"});
+        if (fusefat.isEmpty() || mkfs.isEmpty()) {
+            m_why = QStringLiteral("fusefat or mkfs.vfat missing (scripts/install-deps)");
+            return;
+        }
+        const QString image = m_dir.filePath(QStringLiteral("stick.img"));
+        m_mount = m_dir.filePath(QStringLiteral("stick"));
+        QDir().mkpath(m_mount);
+        if (!QFile(image).open(QIODevice::WriteOnly) || !QFile(image).resize(64 * 1024 * 1024) ||
+            QProcess::execute(mkfs, {"-F", "32", image}) != 0 ||
+            QProcess::execute(fusefat, {"-o", "rw+", image, m_mount}) != 0) {
+            m_why = QStringLiteral("the image could not be made or mounted");
+            return;
+        }
+        m_mounted = true;
+    }
+    ~FatVolume()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("fusermount"), {"-u", m_mount});
+    }
+    bool mounted() const { return m_mounted; }
+    QString why() const { return m_why; }
+    QString path() const { return m_mount; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mount;
+    QString m_why;
+    bool m_mounted = false;
+};
+
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> all;
+    for (const QString &name : entries(folder))
+        all.insert(name, readFile(folder + QLatin1Char('/') + name));
+    return all;
+}
+
+void setModified(const QByteArray &path, int secondsAgo)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, path.constData(), times, 0);
+}
+
+} // namespace
+
+class VolumesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ToolFolder> m_tools;
+    std::unique_ptr<FatVolume> m_fat;
+    QTemporaryDir m_media;
+    QString m_video; // picture and sound
+    QString m_mute;  // picture alone
+    QString m_sound; // sound alone
+    int m_folders = 0;
+
+    // A new empty folder on the volume; empty when the volume is not there.
+    QString folderOn(const QString &volume)
+    {
+        const QString root =
+            volume == "fat" ? (m_fat->mounted() ? m_fat->path() : QString()) : m_media.path();
+        if (root.isEmpty())
+            return {};
+        const QString folder = root + QStringLiteral("/case%1").arg(++m_folders);
+        QDir().mkpath(folder);
+        return folder;
+    }
+    bool skipWithoutFat(const QString &volume) { return volume == "fat" && !m_fat->mounted(); }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet("TARNEL_AS_NOBODY"))
+            return;
+        m_tools = std::make_unique<ToolFolder>();
+        m_tools->useRealFfmpeg();
+        m_fat = std::make_unique<FatVolume>();
+        if (!m_fat->mounted())
+            qWarning("FAT32 cases skipped: %s", qPrintable(m_fat->why()));
+        m_video = m_media.filePath("video.mkv");
+        m_mute = m_media.filePath("mute.mkv");
+        m_sound = m_media.filePath("sound.flac");
+        QVERIFY(makeVideo(m_video, 0.4));
+        QVERIFY(makeSilentVideo(m_mute));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-c:a", "flac", m_sound}));
+    }
+    void cleanupTestCase()
+    {
+        m_tools.reset();
+        m_fat.reset();
+    }
+
+    // Sources and files of the user's in one folder, which is also the output folder. Every file
+    // that was there is there afterwards, byte for byte; each job has its own new output.
+    void sharedFolder_data()
+    {
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QStringList>("sources");   // made from the test video, converted in this order
+        QTest::addColumn<QStringList>("userFiles"); // other files of the user's
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<QStringList>("outputs"); // the name each job's output gets
+        for (const QString volume : {"fat", "ext4"}) {
+            const bool folds = volume == "fat";
+            const QByteArray v = volume.toLatin1();
+            QTest::addRow("%s: source answers to its output's name", v.constData())
+                << volume << QStringList{"CLIP.MP4"} << QStringList() << "mp4_720"
+                << QStringList{folds ? "CLIP (Tarnel).mp4" : "CLIP.mp4"};
+            QTest::addRow("%s: two sources, one output name", v.constData())
+                << volume << QStringList{"Clip.mkv", "CLIP.avi"} << QStringList() << "mp3"
+                << QStringList{"Clip.mp3", folds ? "CLIP (Tarnel).mp3" : "CLIP.mp3"};
+            QTest::addRow("%s: the user's file at the destination", v.constData())
+                << volume << QStringList{"Film.mkv"} << QStringList{"Film.mp4", "film.MP3"} << "compact"
+                << QStringList{"Film (Tarnel).mp4"};
+            QTest::addRow("%s: another spelling of the user's file", v.constData())
+                << volume << QStringList{"Film.mkv"} << QStringList{"FILM.MP3"} << "mp3"
+                << QStringList{folds ? "Film (Tarnel).mp3" : "Film.mp3"};
+        }
+    }
+    void sharedFolder()
+    {
+        QFETCH(QString, volume);
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, userFiles);
+        QFETCH(QString, presetId);
+        QFETCH(QStringList, outputs);
+        if (skipWithoutFat(volume))
+            QSKIP(qPrintable(m_fat->why()));
+        const QString folder = folderOn(volume);
+        for (const QString &s : sources)
+            QVERIFY(QFile::copy(m_video, folder + "/" + s));
+        for (const QString &u : userFiles)
+            QVERIFY(writeFile(folder + "/" + u, "the user's own " + u.toUtf8()));
+        const QMap<QString, QByteArray> before = contents(folder);
+        QCOMPARE(before.size(), sources.size() + userFiles.size()); // no name folded into another
+
+        ConversionQueue queue;
+        queue.setPresetId(presetId);
+        queue.setOutputDirectory(url(folder));
+        QList<QUrl> urls;
+        for (const QString &s : sources)
+            urls.append(url(folder + "/" + s));
+        queue.add(urls);
+        QVERIFY(runBatch(queue, slowMachineMs));
+        QStringList made;
+        for (const auto &job : queue.jobList()) {
+            QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
+            made.append(job->outputURL().fileName());
+        }
+        QCOMPARE(made, outputs);
+        const QMap<QString, QByteArray> after = contents(folder);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        QCOMPARE(after.size(), before.size() + outputs.size());
+        for (const QString &o : outputs)
+            QVERIFY2(Files::fileSize(QFile::encodeName(folder + "/" + o)) > 1000, qPrintable(o));
+    }
+
+    // Converting a source again replaces its own earlier output: in the same window always; in
+    // a new window (a later launch) only where the output carries its mark, otherwise the new
+    // output takes a free name.
+    void convertAgain_data()
+    {
+        QTest::addColumn<QString>("volume");
+        QTest::newRow("fat") << "fat";
+        QTest::newRow("ext4") << "ext4";
+    }
+    void convertAgain()
+    {
+        QFETCH(QString, volume);
+        if (skipWithoutFat(volume))
+            QSKIP(qPrintable(m_fat->why()));
+        const QString folder = folderOn(volume);
+        QVERIFY(QFile::copy(m_video, folder + "/Film.mkv"));
+        ConversionQueue first;
+        first.setPresetId("mp3");
+        first.setOutputDirectory(url(folder));
+        first.add({url(folder + "/Film.mkv")});
+        QVERIFY(runBatch(first, slowMachineMs));
+        first.clearFinished();
+        first.add({url(folder + "/Film.mkv")});
+        QVERIFY(runBatch(first, slowMachineMs));
+        QCOMPARE(first.log(), QStringList{"✓ Film.mkv → Film.mp3"});
+        QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
+        const QByteArray earlier = readFile(folder + "/Film.mp3");
+
+        ConversionQueue later;
+        later.setPresetId("mp3");
+        later.setOutputDirectory(url(folder));
+        later.add({url(folder + "/Film.mkv")});
+        QVERIFY(runBatch(later, slowMachineMs));
+        if (volume == "fat") {
+            QCOMPARE(later.log(), QStringList{"✓ Film.mkv → Film (Tarnel).mp3"});
+            QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
+        } else {
+            QCOMPARE(later.log(), QStringList{"✓ Film.mkv → Film.mp3"});
+            QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
+        }
+    }
+
+    // Names at the limit of the volume: a 250-byte Cyrillic name converts (the hidden file ffmpeg
+    // writes is short); an output name longer than the volume allows fails before ffmpeg runs.
+    void longNames()
+    {
+        const QString folder = folderOn("ext4");
+        const QString base = QString(123, QChar(0x0424)); // "Ф", two bytes each
+        const QString source = folder + "/" + base + ".mkv";
+        QCOMPARE(QFile::encodeName(base + ".mkv").size(), 250);
+        QVERIFY(QFile::copy(m_video, source));
+        const QString tooLong = folder + "/" + QString(252, QLatin1Char('x')) + ".ts";
+        QVERIFY(QFile::copy(m_video, tooLong));
+        ConversionQueue queue;
+        queue.add({url(source), url(tooLong)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *cyrillic = queue.jobList().at(0).get();
+        QVERIFY2(cyrillic->state() == Job::State::Done, qPrintable(cyrillic->message()));
+        QCOMPARE(cyrillic->outputURL().fileName(), base + ".mp4");
+        QVERIFY(cyrillic->outputSize() > 1000);
+        const Job *longer = queue.jobList().at(1).get();
+        QCOMPARE(longer->state(), Job::State::Failed);
+        QCOMPARE(longer->message(), "не записать файл «" + QString(252, QLatin1Char('x')) +
+                                        ".mp4»: " + Files::errorText(ENAMETOOLONG));
+        QCOMPARE(entries(folder + "/Tarnel Converted"), QStringList{base + ".mp4"});
+    }
+
+    // An output folder that can be listed but not entered (mode 0666) fails the job with the
+    // system's description. Root enters any folder, so the case runs in a child that has dropped
+    // its privileges to nobody.
+    void folderCannotBeEntered()
+    {
+        if (::geteuid() == 0) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TARNEL_AS_NOBODY", "1");
+            env.insert("HOME", "/tmp");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                    QCoreApplication::applicationFilePath(), "folderCannotBeEntered"});
+            QVERIFY(child.waitForFinished(slowMachineMs));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : VolumesTest::folderCannotBeEntered()"), output.constData());
+            return;
+        }
+        QVERIFY(::geteuid() != 0);
+        ToolFolder tools;
+        tools.setScript("printf converted > \"$out\"");
+        QTemporaryDir dir;
+        const QString source = dir.filePath("a.mkv");
+        QVERIFY(writeFile(source, "not really media"));
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(::chmod(QFile::encodeName(out).constData(), 0666) == 0);
+        ConversionQueue queue;
+        queue.setOutputDirectory(url(out));
+        queue.add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.jobList().at(0).get();
+        QCOMPARE(job->state(), Job::State::Failed);
+        QCOMPARE(job->message(), "не записать файл «a.mp4»: " + Files::errorText(EACCES));
+        QCOMPARE(tools.calls(), QStringList());
+        ::chmod(QFile::encodeName(out).constData(), 0755);
+    }
+
+    // The hidden files of a program that was killed are removed when a job writes into their
+    // folder; one that a running conversion holds, and every other name, stay.
+    void leftoversSwept()
+    {
+        ToolFolder tools;
+        tools.setScript("printf converted > \"$out\"");
+        const QString folder = folderOn("ext4");
+        const QByteArray out = QFile::encodeName(folder);
+        const QByteArray stale = out + "/.tarnel-ab12cd.mp4";
+        const QByteArray held = out + "/.tarnel-zz99yy.mp4";
+        const QByteArray young = out + "/.tarnel-young1.mp4";
+        const QStringList others = {"Film.tarnel-123456.mp4", ".tarnel-notours.txt",
+                                    ".tarnel-ab12cd.mp4.keep", ".tarnel-AB12CD.mp4"};
+        QVERIFY(writeFile(QFile::decodeName(stale), "partial"));
+        setModified(stale, 3600);
+        Files::LockedFile lock;
+        QCOMPARE(lock.create(held), 0);
+        setModified(held, 3600);
+        QVERIFY(writeFile(QFile::decodeName(young), "just made"));
+        for (const QString &o : others) {
+            QVERIFY(writeFile(folder + "/" + o, "the user's"));
+            setModified(QFile::encodeName(folder + "/" + o), 3600);
+        }
+        const QString source = folderOn("ext4") + "/a.mkv";
+        QVERIFY(writeFile(source, "not really media"));
+        ConversionQueue queue;
+        queue.setOutputDirectory(url(folder));
+        queue.add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
+        QTRY_VERIFY_WITH_TIMEOUT(!Files::occupied(stale), slowMachineMs);
+        QVERIFY(Files::occupied(held));
+        QVERIFY(Files::occupied(young));
+        for (const QString &o : others)
+            QCOMPARE(readFile(folder + "/" + o), QByteArray("the user's"));
+    }
+
+    // Two windows (two queues) convert A/Film.mkv and B/Film.mkv into one folder at the same
+    // time: both decide on Film.mp4; the second to finish takes the next free name.
+    void twoQueuesRaceForOneName()
+    {
+        ToolFolder tools;
+        tools.setScript("sleep 1; printf '%s' \"$src\" > \"$out\"");
+        const QString a = folderOn("ext4");
+        const QString b = folderOn("ext4");
+        const QString out = folderOn("ext4");
+        QVERIFY(writeFile(a + "/Film.mkv", "a"));
+        QVERIFY(writeFile(b + "/Film.mkv", "b"));
+        ConversionQueue first;
+        ConversionQueue second;
+        first.setOutputDirectory(url(out));
+        second.setOutputDirectory(url(out));
+        first.add({url(a + "/Film.mkv")});
+        second.add({url(b + "/Film.mkv")});
+        QSignalSpy firstEnded(&first, &ConversionQueue::batchFinished);
+        QSignalSpy secondEnded(&second, &ConversionQueue::batchFinished);
+        first.start();
+        second.start();
+        QTRY_VERIFY_WITH_TIMEOUT(firstEnded.size() == 1 && secondEnded.size() == 1, slowMachineMs);
+        const Job *x = first.jobList().at(0).get();
+        const Job *y = second.jobList().at(0).get();
+        QCOMPARE(x->state(), Job::State::Done);
+        QCOMPARE(y->state(), Job::State::Done);
+        QVERIFY(x->outputURL() != y->outputURL());
+        QCOMPARE(entries(out), (QStringList{"Film (Tarnel).mp4", "Film.mp4"}));
+        QCOMPARE(readFile(x->outputURL().toLocalFile()), QFile::encodeName(a + "/Film.mkv"));
+        QCOMPARE(readFile(y->outputURL().toLocalFile()), QFile::encodeName(b + "/Film.mkv"));
+    }
+
+    // ffmpeg's error text names the file it was given; the user reads the destination's name.
+    void messagesNameTheDestination()
+    {
+        ToolFolder tools;
+        tools.setScript("echo \"$out: Permission denied\" >&2; exit 1");
+        const QString folder = folderOn("ext4");
+        QVERIFY(writeFile(folder + "/Film.mkv", "x"));
+        ConversionQueue queue;
+        queue.add({url(folder + "/Film.mkv")});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.jobList().at(0).get();
+        QCOMPARE(job->state(), Job::State::Failed);
+        QCOMPARE(job->message(), folder + "/Tarnel Converted/Film.mp4: Permission denied");
+        QCOMPARE(entries(folder + "/Tarnel Converted"), QStringList());
+    }
+
+    // A FIFO named like a video fails at once: nothing waits on it.
+    void fifoFailsAtOnce()
+    {
+        ToolFolder tools;
+        tools.setScript("printf converted > \"$out\"");
+        const QString folder = folderOn("ext4");
+        const QByteArray fifo = QFile::encodeName(folder + "/stream.mkv");
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        QVERIFY(writeFile(folder + "/b.mkv", "x"));
+        QElapsedTimer timer;
+        timer.start();
+        ConversionQueue queue;
+        queue.add({NativeUrl::fromPath(fifo), url(folder + "/b.mkv")});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Failed);
+        QCOMPARE(queue.jobList().at(0)->message(), ConversionRun::notRegularText());
+        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Done);
+        QCOMPARE(tools.calls(), QStringList{"b.mkv"});
+    }
+
+    // What a source lacks decides before ffmpeg runs: a picture without sound converts alone;
+    // a video preset without a picture and a sound preset without sound fail with a clear text.
+    void missingStreams_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<QString>("message"); // empty: done
+        QTest::newRow("no sound, video preset") << "mute"
+                                                << "columbus"
+                                                << "";
+        QTest::newRow("no sound, another video preset") << "mute"
+                                                        << "mp4_720"
+                                                        << "";
+        QTest::newRow("no picture, video preset") << "sound"
+                                                  << "compact" << ConversionRun::noVideoText();
+        QTest::newRow("no sound, sound preset") << "mute"
+                                                << "m4a" << ConversionRun::noAudioText();
+        QTest::newRow("both, sound preset") << "video"
+                                            << "mp3"
+                                            << "";
+    }
+    void missingStreams()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, presetId);
+        QFETCH(QString, message);
+        const QString path = source == "mute" ? m_mute : source == "sound" ? m_sound : m_video;
+        QTemporaryDir out;
+        ConversionQueue queue;
+        queue.setPresetId(presetId);
+        queue.setOutputDirectory(url(out.path()));
+        queue.add({url(path)});
+        QVERIFY(waitForProbes(queue));
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.jobList().at(0).get();
+        if (!message.isEmpty()) {
+            QCOMPARE(job->state(), Job::State::Failed);
+            QCOMPARE(job->message(), message);
+            QCOMPARE(queue.log(), QStringList()); // ffmpeg never ran
+            QCOMPARE(entries(out.path()), QStringList());
+            return;
+        }
+        QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
+        const QJsonObject d = probe(job->outputURL().toLocalFile());
+        const bool video = Presets::byId(presetId).hasVideo;
+        QCOMPARE(streams(d, "video").size(), video ? 1 : 0);
+        QCOMPARE(streams(d, "audio").size(), source == "mute" ? 0 : 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(VolumesTest)
+#include "tst_volumes.moc"
