@@ -23,7 +23,10 @@
 
 #include <cmath>
 
+#include <sched.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace {
 
@@ -237,8 +240,17 @@ Result run(const QString &program, const QStringList &args, int timeoutMs = 1200
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    // The other suites run beside this one: they go first.
-    p.setChildProcessModifier([] { (void)::nice(10); });
+    // The other suites run beside this one: they go first, and each tool keeps to one core (it
+    // then also starts one worker thread instead of a dozen for pictures this small).
+    static std::atomic<int> next{0};
+    const int core = next++ % std::max(1, QThread::idealThreadCount());
+    p.setChildProcessModifier([core] {
+        (void)::nice(10);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        (void)::sched_setaffinity(0, sizeof one, &one);
+    });
     p.start(program, args);
     Result r;
     if (!p.waitForFinished(timeoutMs)) {
