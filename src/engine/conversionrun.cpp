@@ -1,5 +1,8 @@
 #include "conversionrun.h"
 
+#include "failuremessage.h"
+#include "transcodeplan.h"
+
 #include "nativeurl.h"
 #include "numbers.h"
 #include "outputnaming.h"
@@ -13,6 +16,7 @@
 #include <QtConcurrent/qtconcurrenttask.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,21 +55,9 @@ bool knowsAnything(const MediaInfo &info)
 } // namespace
 
 QStringList ffmpegArguments(const QString &source, const QString &output, const Preset &preset,
-                            std::optional<qint64> audioStream)
+                            std::optional<qint64> audioStream, const MediaInfo &info)
 {
-    QStringList args = {QStringLiteral("-y"),    QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                        QStringLiteral("error"), QStringLiteral("-i"),           source};
-    if (preset.hasVideo)
-        args << QStringLiteral("-map") << QStringLiteral("0:v:0");
-    if (audioStream)
-        args << QStringLiteral("-map") << QStringLiteral("0:a:") + QString::number(*audioStream);
-    if (!preset.hasVideo)
-        args << QStringLiteral("-vn");
-    args << QStringLiteral("-sn") << QStringLiteral("-dn") << QStringLiteral("-map_chapters")
-         << QStringLiteral("-1");
-    args << preset.args;
-    args << QStringLiteral("-progress") << QStringLiteral("pipe:2") << QStringLiteral("-nostats") << output;
-    return args;
+    return TranscodePlan::arguments(source, output, preset, info, audioStream);
 }
 
 ConversionRun::ConversionRun(std::shared_ptr<Job> job, Settings settings, OutputNaming &naming,
@@ -100,6 +92,25 @@ QString ConversionRun::noVideoText()
 QString ConversionRun::noAudioText()
 {
     return QStringLiteral("в файле нет звука");
+}
+
+QString ConversionRun::sourceChangedText(const QString &sourceName)
+{
+    return QStringLiteral("файл изменился во время конвертации: ") + sourceName;
+}
+
+std::optional<ConversionRun::SourceStamp> ConversionRun::stampOf(const QByteArray &path)
+{
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return SourceStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                       quint64(st.st_ino), quint64(st.st_dev)};
+}
+
+bool ConversionRun::sourceChanged() const
+{
+    return m_sourceStamp && stampOf(m_job->nativePath()) != m_sourceStamp;
 }
 
 QByteArray ConversionRun::temporaryName(const QString &ext)
@@ -247,14 +258,15 @@ void ConversionRun::sweepLeftovers(const QByteArray &folder) const
 void ConversionRun::launch(const QString &ffmpeg)
 {
     m_ffmpeg = ffmpeg;
+    m_sourceStamp = stampOf(m_job->nativePath());
     const QByteArray folder = NativeUrl::folder(m_destination);
     m_sourceArgument = std::make_unique<Files::ArgumentPath>(m_job->nativePath());
     m_folderArgument = std::make_unique<Files::ArgumentPath>(folder);
     m_temporaryText =
         m_folderArgument->text() + QLatin1Char('/') + QFile::decodeName(NativeUrl::fileName(m_temporary));
 
-    const QStringList arguments =
-        ffmpegArguments(m_sourceArgument->text(), m_temporaryText, m_settings.preset, m_audioStream);
+    const QStringList arguments = ffmpegArguments(m_sourceArgument->text(), m_temporaryText,
+                                                  m_settings.preset, m_audioStream, m_job->info());
 
     m_duration = m_job->info().duration;
     m_process = new QProcess(this);
@@ -330,18 +342,6 @@ void ConversionRun::handleLine(const QByteArray &raw)
     m_tail.add(QString::fromUtf8(line));
 }
 
-QString ConversionRun::inUserTerms(const QString &line) const
-{
-    // ffmpeg names the file it was given; the user knows the destination.
-    QString text = line;
-    if (!m_temporaryText.isEmpty())
-        text.replace(m_temporaryText, QFile::decodeName(m_destination));
-    const QString temporaryName = QFile::decodeName(NativeUrl::fileName(m_temporary));
-    if (!temporaryName.isEmpty())
-        text.replace(temporaryName, QFile::decodeName(NativeUrl::fileName(m_destination)));
-    return text;
-}
-
 void ConversionRun::processEnded(int exitCode, bool crashed)
 {
     if (!m_process || m_finished)
@@ -354,6 +354,13 @@ void ConversionRun::processEnded(int exitCode, bool crashed)
     if (!rest.isEmpty())
         handleLine(rest);
 
+    // What ffmpeg read may be a part of a file still being written, or of two files: whatever it
+    // said, that output is not the source's.
+    const bool stopped = (crashed || exitCode != 0) && m_stopRequested();
+    if (!stopped && sourceChanged()) {
+        fail(sourceChangedText(m_job->name()), true);
+        return;
+    }
     if (!crashed && exitCode == 0)
         complete();
     else if (m_stopRequested()) {
@@ -361,9 +368,15 @@ void ConversionRun::processEnded(int exitCode, bool crashed)
         result.outcome = Outcome::Cancelled;
         finish(result);
     } else {
-        fail(m_tail.isEmpty() ? QStringLiteral("код ") + QString::number(exitCode)
-                              : inUserTerms(m_tail.newest()),
-             true);
+        // The line that names the cause, in the user's terms: the destination, never the hidden file.
+        // A source whose name Qt cannot represent was given as a link: speak of the source itself.
+        const QString source = QFile::decodeName(m_job->nativePath());
+        QStringList lines = m_tail.lines();
+        if (m_sourceArgument->text() != source)
+            lines.replaceInStrings(m_sourceArgument->text(), source);
+        const QString message =
+            FailureMessage::fromErrorLines(lines, source, QFile::decodeName(m_destination), m_temporaryText);
+        fail(message.isEmpty() ? QStringLiteral("код ") + QString::number(exitCode) : message, true);
     }
 }
 

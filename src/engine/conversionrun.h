@@ -21,9 +21,10 @@ class QProcess;
 
 // The ffmpeg arguments for converting `source` into `output` with `preset`, keeping the audio
 // stream `audioStream` (its number among the source's audio streams), or no audio at all when
-// there is none to keep.
+// there is none to keep; adapted to what the probe found in the source (TranscodePlan). Without
+// `info` (or for a plain source) they are the preset's options unchanged.
 QStringList ffmpegArguments(const QString &source, const QString &output, const Preset &preset,
-                            std::optional<qint64> audioStream);
+                            std::optional<qint64> audioStream, const MediaInfo &info = MediaInfo());
 
 // One conversion of one job by one ffmpeg process: finding ffmpeg, probing a source not yet
 // known, deciding the destination (through OutputNaming), the hidden temporary file ffmpeg
@@ -88,6 +89,9 @@ public:
     static QString notRegularText();
     static QString noVideoText();
     static QString noAudioText();
+    // The failure of a source that changed (size, modification time or the file itself) while
+    // ffmpeg read it: a download or copy still in progress, or a file overwritten meanwhile.
+    static QString sourceChangedText(const QString &sourceName);
 
 signals:
     // ffmpeg is about to start writing `destination`.
@@ -105,8 +109,19 @@ private:
     void complete();
     void finish(Result result);
     void fail(const QString &message, bool logged);
-    QString inUserTerms(const QString &line) const;
     void sweepLeftovers(const QByteArray &folder) const;
+    bool sourceChanged() const;
+
+    // What identifies the source's content cheaply: compared before and after ffmpeg reads it.
+    struct SourceStamp
+    {
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        friend bool operator==(const SourceStamp &, const SourceStamp &) = default;
+    };
+    static std::optional<SourceStamp> stampOf(const QByteArray &path);
 
     std::shared_ptr<Job> m_job;
     Settings m_settings;
@@ -128,6 +143,7 @@ private:
     QByteArray m_temporary;  // native path of the file ffmpeg writes
     QString m_temporaryText; // the same as ffmpeg was given it
     double m_duration = 0;
+    std::optional<SourceStamp> m_sourceStamp;
     ErrorTail m_tail;
     bool m_finished = false;
 };

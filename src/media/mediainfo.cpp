@@ -38,7 +38,120 @@ QString text(const QJsonValue &value)
     return value.isString() ? value.toString() : QString();
 }
 
+// A number that ffprobe prints as a string ("48000", "1.976009").
+std::optional<double> numberText(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return Numbers::parseDouble(QStringView(value.toString()));
+}
+
+// "25/1" → 25; nothing for "0/0" or anything else.
+std::optional<double> ratio(const QString &text, QChar separator)
+{
+    const qsizetype at = text.indexOf(separator);
+    if (at <= 0)
+        return std::nullopt;
+    const auto num = Numbers::parseDouble(QStringView(text).first(at));
+    const auto den = Numbers::parseDouble(QStringView(text).sliced(at + 1));
+    if (!num || !den || *num <= 0 || *den <= 0)
+        return std::nullopt;
+    return *num / *den;
+}
+
+// Matroska's per-stream "DURATION" tag: "00:00:01.023000000".
+std::optional<double> clockText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return std::nullopt;
+    const auto h = Numbers::parseDouble(QStringView(parts[0]));
+    const auto m = Numbers::parseDouble(QStringView(parts[1]));
+    const auto s = Numbers::parseDouble(QStringView(parts[2]));
+    if (!h || !m || !s)
+        return std::nullopt;
+    return *h * 3600 + *m * 60 + *s;
+}
+
+// Bits per sample from a pixel format name: "yuv420p10le" → 10, "yuv420p" → 8.
+int bitDepthOf(const QString &pixelFormat)
+{
+    if (pixelFormat.isEmpty())
+        return 0;
+    qsizetype end = pixelFormat.size();
+    if (pixelFormat.endsWith(QLatin1String("le")) || pixelFormat.endsWith(QLatin1String("be")))
+        end -= 2;
+    qsizetype begin = end;
+    while (begin > 0 && pixelFormat.at(begin - 1).isDigit())
+        --begin;
+    // The digits must follow the planar "p" (yuv420p10), not belong to the layout (yuv420p, nv12).
+    if (begin < end && begin > 0 && pixelFormat.at(begin - 1) == QLatin1Char('p'))
+        return pixelFormat.mid(begin, end - begin).toInt();
+    return 8;
+}
+
+struct VideoCandidate
+{
+    QJsonObject stream;
+    qint64 ordinal = 0;
+};
+
+// A picture rather than motion: flagged as cover art or still, or lasting a frame or two.
+bool isPicture(const QJsonObject &stream)
+{
+    const QJsonObject disposition = stream.value(QLatin1String("disposition")).toObject();
+    if (wholeNumber(disposition.value(QLatin1String("attached_pic"))).value_or(0) == 1 ||
+        wholeNumber(disposition.value(QLatin1String("still_image"))).value_or(0) == 1)
+        return true;
+    if (const auto frames = numberText(stream.value(QLatin1String("nb_frames"))))
+        return *frames <= 1;
+    std::optional<double> seconds = numberText(stream.value(QLatin1String("duration")));
+    if (!seconds) {
+        const QJsonObject tags = stream.value(QLatin1String("tags")).toObject();
+        seconds = clockText(text(tags.value(QLatin1String("DURATION"))));
+    }
+    if (!seconds)
+        return false;
+    const double rate =
+        ratio(text(stream.value(QLatin1String("avg_frame_rate"))), QLatin1Char('/')).value_or(25.0);
+    return *seconds * rate < 2.5;
+}
+
 } // namespace
+
+bool MediaInfo::isInterlaced() const
+{
+    return fieldOrder == QLatin1String("tt") || fieldOrder == QLatin1String("bb") ||
+           fieldOrder == QLatin1String("tb") || fieldOrder == QLatin1String("bt");
+}
+
+bool MediaInfo::isHdr() const
+{
+    return colorTransfer == QLatin1String("smpte2084") || colorTransfer == QLatin1String("arib-std-b67");
+}
+
+bool MediaInfo::isAnamorphic() const
+{
+    return sarNum > 0 && sarDen > 0 && sarNum != sarDen;
+}
+
+qint64 MediaInfo::displayWidth() const
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const bool turned = rotation == 90 || rotation == 270;
+    const double w = double(width) * (isAnamorphic() ? double(sarNum) / double(sarDen) : 1.0);
+    return turned ? height : qint64(std::llround(w));
+}
+
+qint64 MediaInfo::displayHeight() const
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const bool turned = rotation == 90 || rotation == 270;
+    const double w = double(width) * (isAnamorphic() ? double(sarNum) / double(sarDen) : 1.0);
+    return turned ? qint64(std::llround(w)) : height;
+}
 
 QString MediaInfo::resolution() const
 {
@@ -57,7 +170,8 @@ QString MediaInfo::durationText() const
     const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     if (s < 3600)
         return QString::number(s / 60) + QLatin1Char(':') + two(s % 60);
-    return QString::number(s / 3600) + QLatin1Char(':') + two((s % 3600) / 60) + QLatin1Char(':') + two(s % 60);
+    return QString::number(s / 3600) + QLatin1Char(':') + two((s % 3600) / 60) + QLatin1Char(':') +
+           two(s % 60);
 }
 
 QStringList MediaInfo::probeArguments(const QString &path)
@@ -65,8 +179,12 @@ QStringList MediaInfo::probeArguments(const QString &path)
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration:stream=index,codec_type,codec_name,width,height,channels:stream_tags="
-                           "language,title"),
+            QStringLiteral(
+                "format=duration:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
+                "channels,sample_rate,sample_aspect_ratio,field_order,color_transfer,color_primaries,"
+                "color_space,pix_fmt,start_time,duration,nb_frames,avg_frame_rate:stream_disposition="
+                "attached_pic,still_image:stream_tags=language,title,DURATION,timecode:stream_side_data="
+                "rotation"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
             path};
@@ -87,8 +205,9 @@ MediaInfo MediaInfo::probe(const QByteArray &nativePath)
     if (!absolute.startsWith('/'))
         absolute = QFile::encodeName(QFileInfo(QFile::decodeName(nativePath)).absoluteFilePath());
     const Files::ArgumentPath argument(absolute);
-    const ProcessResult result = Processes::run(*ffprobe, probeArguments(argument.text()),
-                                                std::chrono::milliseconds(probeTimeoutMs), Processes::Priority::Background);
+    const ProcessResult result =
+        Processes::run(*ffprobe, probeArguments(argument.text()), std::chrono::milliseconds(probeTimeoutMs),
+                       Processes::Priority::Background);
     if (!result.started || result.timedOut || result.abandoned)
         return {};
     return fromJson(result.standardOutput);
@@ -115,26 +234,75 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
     const QJsonValue streams = root.value(QLatin1String("streams"));
     // Only an array made entirely of objects is read; anything else counts as no streams.
     const QJsonArray list = streams.toArray();
-    if (!streams.isArray() || !std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isObject(); }))
+    if (!streams.isArray() ||
+        !std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isObject(); }))
         return info;
     qint64 audioCount = 0;
+    qint64 videoCount = 0;
+    std::optional<VideoCandidate> main;
     for (const QJsonValue &entry : list) {
         const QJsonObject stream = entry.toObject();
         const QString type = text(stream.value(QLatin1String("codec_type")));
         const QJsonValue tagsValue = stream.value(QLatin1String("tags"));
         const QJsonObject tags = tagsValue.isObject() ? tagsValue.toObject() : QJsonObject();
-        if (type == QLatin1String("video") && info.width == 0) {
-            info.width = wholeNumber(stream.value(QLatin1String("width"))).value_or(0);
-            info.height = wholeNumber(stream.value(QLatin1String("height"))).value_or(0);
-            info.videoCodec = text(stream.value(QLatin1String("codec_name")));
+        if (tags.value(QLatin1String("timecode")).isString())
+            info.hasTimecode = true;
+        if (type == QLatin1String("video")) {
+            const qint64 ordinal = videoCount++;
+            // The first picture with a width wins; one without a width gives way to a later one.
+            if (isPicture(stream))
+                continue;
+            if (!main || wholeNumber(main->stream.value(QLatin1String("width"))).value_or(0) == 0)
+                main = VideoCandidate{stream, ordinal};
         } else if (type == QLatin1String("audio")) {
             AudioTrack track;
             track.id = audioCount++;
             track.language = text(tags.value(QLatin1String("language")));
             track.title = text(tags.value(QLatin1String("title")));
             track.channels = wholeNumber(stream.value(QLatin1String("channels"))).value_or(2);
+            track.streamIndex = wholeNumber(stream.value(QLatin1String("index"))).value_or(-1);
+            track.sampleRate = qint64(numberText(stream.value(QLatin1String("sample_rate"))).value_or(0));
+            track.startTime = numberText(stream.value(QLatin1String("start_time")));
             info.tracks.append(track);
+        } else if (type == QLatin1String("data")) {
+            info.hasDataStreams = true;
+            if (text(stream.value(QLatin1String("codec_tag_string"))) == QLatin1String("tmcd"))
+                info.hasTimecode = true;
         }
+    }
+    if (main) {
+        const QJsonObject &stream = main->stream;
+        info.width = wholeNumber(stream.value(QLatin1String("width"))).value_or(0);
+        info.height = wholeNumber(stream.value(QLatin1String("height"))).value_or(0);
+        info.videoCodec = text(stream.value(QLatin1String("codec_name")));
+        info.videoStream = wholeNumber(stream.value(QLatin1String("index"))).value_or(-1);
+        info.videoOrdinal = main->ordinal;
+        const QString sar = text(stream.value(QLatin1String("sample_aspect_ratio")));
+        const qsizetype colon = sar.indexOf(QLatin1Char(':'));
+        if (colon > 0) {
+            bool numOk = false, denOk = false;
+            const qint64 num = sar.first(colon).toLongLong(&numOk);
+            const qint64 den = sar.sliced(colon + 1).toLongLong(&denOk);
+            if (numOk && denOk && num > 0 && den > 0) {
+                info.sarNum = num;
+                info.sarDen = den;
+            }
+        }
+        for (const QJsonValue &side : stream.value(QLatin1String("side_data_list")).toArray()) {
+            const QJsonValue rotation = side.toObject().value(QLatin1String("rotation"));
+            if (rotation.isDouble() && std::isfinite(rotation.toDouble())) {
+                const qint64 degrees = qint64(std::llround(rotation.toDouble()));
+                info.rotation = int(((degrees % 360) + 360) % 360);
+                break;
+            }
+        }
+        info.fieldOrder = text(stream.value(QLatin1String("field_order")));
+        info.colorTransfer = text(stream.value(QLatin1String("color_transfer")));
+        info.colorPrimaries = text(stream.value(QLatin1String("color_primaries")));
+        info.colorSpace = text(stream.value(QLatin1String("color_space")));
+        info.pixelFormat = text(stream.value(QLatin1String("pix_fmt")));
+        info.bitDepth = bitDepthOf(info.pixelFormat);
+        info.videoStart = numberText(stream.value(QLatin1String("start_time")));
     }
     return info;
 }

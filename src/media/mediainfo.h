@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 // One audio stream of a source.
 class AudioTrack
 {
@@ -16,12 +18,19 @@ class AudioTrack
     Q_PROPERTY(qint64 channels MEMBER channels CONSTANT)
 
 public:
-    qint64 id = 0;      // position among the source's audio streams: the N of ffmpeg's "0:a:N"
-    QString language;   // language tag as ffprobe prints it ("rus", "eng"); empty when none
-    QString title;      // title tag; empty when none
+    qint64 id = 0;    // position among the source's audio streams: the N of ffmpeg's "0:a:N"
+    QString language; // language tag as ffprobe prints it ("rus", "eng"); empty when none
+    QString title;    // title tag; empty when none
     qint64 channels = 2;
+    qint64 streamIndex = -1;         // ffprobe's overall stream index; -1 when not known
+    qint64 sampleRate = 0;           // Hz; 0 when not given
+    std::optional<double> startTime; // seconds on the source's timeline, when given
 
-    friend bool operator==(const AudioTrack &, const AudioTrack &) = default;
+    // Identity is the four fields a listener tells tracks apart by; the rest is technical detail.
+    friend bool operator==(const AudioTrack &a, const AudioTrack &b)
+    {
+        return a.id == b.id && a.language == b.language && a.title == b.title && a.channels == b.channels;
+    }
 };
 
 size_t qHash(const AudioTrack &track, size_t seed = 0);
@@ -44,6 +53,34 @@ public:
     qint64 height = 0;
     QString videoCodec;
     QList<AudioTrack> tracks;
+
+    // The main picture: the video stream that carries the motion (never an attached cover nor a
+    // picture track of one frame). width, height and videoCodec above describe this stream.
+    qint64 videoStream = -1;  // ffprobe's overall stream index; -1 without a main picture
+    qint64 videoOrdinal = -1; // its position among the video streams: the N of "0:v:N"
+    qint64 sarNum = 0;        // sample (pixel) aspect ratio; 0:0 when not given
+    qint64 sarDen = 0;
+    int rotation = 0;      // display rotation in degrees, 0, 90, 180 or 270
+    QString fieldOrder;    // "progressive", "tt", "bb", "tb", "bt", "unknown"; empty when not given
+    QString colorTransfer; // "bt709", "smpte2084", "arib-std-b67", …; empty when not given
+    QString colorPrimaries;
+    QString colorSpace;
+    QString pixelFormat;
+    int bitDepth = 0;                 // bits per sample of the picture; 0 when not known
+    std::optional<double> videoStart; // seconds on the source's timeline, when given
+
+    bool hasDataStreams = false; // data streams (timecode and others) beside picture and sound
+    bool hasTimecode = false;    // a timecode track or a timecode tag
+
+    // Interlaced by its field order (top or bottom field first).
+    bool isInterlaced() const;
+    // High dynamic range by its transfer (PQ or HLG).
+    bool isHdr() const;
+    // Pixels that are not square (a sample aspect ratio other than 1:1).
+    bool isAnamorphic() const;
+    // The picture as it is shown: rotation and pixel aspect applied. 0 without a picture.
+    qint64 displayWidth() const;
+    qint64 displayHeight() const;
 
     // "1920×1080", or "—" without a picture width.
     QString resolution() const;

@@ -412,7 +412,7 @@ private slots:
         QVERIFY(runBatch(queue, slowMachineMs));
         const Job *job = queue.jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
-        QCOMPARE(job->message(), folder + "/Tarnel Converted/Film.mp4: Permission denied");
+        QCOMPARE(job->message(), QStringLiteral("нет доступа: Film.mp4"));
         QCOMPARE(entries(folder + "/Tarnel Converted"), QStringList());
     }
 

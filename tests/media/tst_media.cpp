@@ -31,8 +31,8 @@ QString argAfter(const Preset &p, const QString &option)
     return i >= 0 && i + 1 < p.args.size() ? p.args.at(i + 1) : QString();
 }
 
-const QString kBox = QStringLiteral(
-    "scale=720:480:force_original_aspect_ratio=decrease,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p");
+const QString kBox = QStringLiteral("scale=720:480:force_original_aspect_ratio=decrease,pad=720:480:(ow-iw)/"
+                                    "2:(oh-ih)/2,setsar=1,format=yuv420p");
 
 } // namespace
 
@@ -50,9 +50,9 @@ private slots:
             ids << p.id;
             counts << int(p.args.size());
         }
-        QCOMPARE(ids, (QStringList{"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720", "mp4_1080", "compact",
-                                   "mp3", "m4a"}));
-        QCOMPARE(counts, (QList<int>{30, 18, 18, 16, 16, 20, 8, 10}));
+        QCOMPARE(ids, (QStringList{"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720", "mp4_1080",
+                                   "compact", "mp3", "m4a"}));
+        QCOMPARE(counts, (QList<int>{30, 20, 18, 16, 16, 20, 8, 10}));
         QCOMPARE(Presets::defaultPreset().id, QStringLiteral("columbus"));
         QVERIFY(&Presets::defaultPreset() == &all.first());
         QCOMPARE(Presets::fit(720, 480), kBox);
@@ -67,15 +67,25 @@ private slots:
         QTest::addColumn<bool>("hasVideo");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("columbus") << "columbus" << "mp4" << true << kBox << "car.fill";
-        QTest::newRow("columbus_avi") << "columbus_avi" << "avi" << true << kBox << "radio.fill";
-        QTest::newRow("columbus_mpeg2") << "columbus_mpeg2" << "mpg" << true << kBox << "opticaldisc.fill";
-        QTest::newRow("mp4_720") << "mp4_720" << "mp4" << true << "scale=1280:-2,format=yuv420p" << "iphone";
-        QTest::newRow("mp4_1080") << "mp4_1080" << "mp4" << true << "scale=1920:-2,format=yuv420p" << "display";
-        QTest::newRow("compact") << "compact" << "mp4" << true << "scale=854:-2,format=yuv420p"
+        QTest::newRow("columbus") << "columbus"
+                                  << "mp4" << true << kBox << "car.fill";
+        QTest::newRow("columbus_avi") << "columbus_avi"
+                                      << "avi" << true << kBox << "radio.fill";
+        QTest::newRow("columbus_mpeg2") << "columbus_mpeg2"
+                                        << "mpg" << true << kBox << "opticaldisc.fill";
+        QTest::newRow("mp4_720") << "mp4_720"
+                                 << "mp4" << true << "scale=1280:-2,format=yuv420p"
+                                 << "iphone";
+        QTest::newRow("mp4_1080") << "mp4_1080"
+                                  << "mp4" << true << "scale=1920:-2,format=yuv420p"
+                                  << "display";
+        QTest::newRow("compact") << "compact"
+                                 << "mp4" << true << "scale=854:-2,format=yuv420p"
                                  << "arrow.down.right.and.arrow.up.left";
-        QTest::newRow("mp3") << "mp3" << "mp3" << false << QString() << "music.note";
-        QTest::newRow("m4a") << "m4a" << "m4a" << false << QString() << "waveform";
+        QTest::newRow("mp3") << "mp3"
+                             << "mp3" << false << QString() << "music.note";
+        QTest::newRow("m4a") << "m4a"
+                             << "m4a" << false << QString() << "waveform";
     }
 
     void presetFields()
@@ -97,21 +107,24 @@ private slots:
     void presetDifferences()
     {
         const Preset columbus = Presets::byId("columbus");
-        QCOMPARE(columbus.args.mid(0, 12), (QStringList{"-c:v", "libx264", "-profile:v", "baseline", "-level", "3.0",
-                                                         "-b:v", "1500k", "-maxrate", "1800k", "-bufsize", "3000k"}));
+        QCOMPARE(columbus.args.mid(0, 12),
+                 (QStringList{"-c:v", "libx264", "-profile:v", "baseline", "-level", "3.0", "-b:v", "1500k",
+                              "-maxrate", "1800k", "-bufsize", "3000k"}));
         QCOMPARE(argAfter(columbus, "-ar"), QStringLiteral("44100"));
         QCOMPARE(argAfter(columbus, "-g"), QStringLiteral("50"));
         QCOMPARE(argAfter(columbus, "-profile:a"), QStringLiteral("aac_low"));
         QCOMPARE(columbus.args.last(), QStringLiteral("+faststart"));
         QCOMPARE(argAfter(Presets::byId("columbus_avi"), "-vtag"), QStringLiteral("XVID"));
+        // Simple Profile level 5: the level of a 720×480 picture at 25 frames per second.
+        QCOMPARE(argAfter(Presets::byId("columbus_avi"), "-level"), QStringLiteral("5"));
         QCOMPARE(Presets::byId("columbus_mpeg2").args.mid(16), (QStringList{"-f", "vob"}));
         QCOMPARE(argAfter(Presets::byId("mp4_1080"), "-b:a"), QStringLiteral("192k"));
         QCOMPARE(argAfter(Presets::byId("mp4_720"), "-b:a"), QStringLiteral("160k"));
         QCOMPARE(argAfter(Presets::byId("compact"), "-b:a"), QStringLiteral("128k"));
         QCOMPARE(Presets::byId("mp3").args,
                  (QStringList{"-c:a", "libmp3lame", "-b:a", "320k", "-ar", "48000", "-ac", "2"}));
-        QCOMPARE(Presets::byId("m4a").args,
-                 (QStringList{"-c:a", "aac", "-b:a", "256k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart"}));
+        QCOMPARE(Presets::byId("m4a").args, (QStringList{"-c:a", "aac", "-b:a", "256k", "-ar", "48000", "-ac",
+                                                         "2", "-movflags", "+faststart"}));
         for (const char *general : {"mp4_720", "mp4_1080", "compact"})
             QVERIFY(!Presets::byId(general).args.contains("-ar"));
     }
@@ -139,12 +152,13 @@ private slots:
         QTest::newRow("rus, rus") << QList<AudioTrack>{track(0, "rus"), track(1, "rus")} << 0ll << 0ll << 0ll;
         QTest::newRow("und, empty") << QList<AudioTrack>{track(0, "und"), track(1, "")} << 0ll << 0ll << 0ll;
         QTest::newRow("two-letter ru") << QList<AudioTrack>{track(0, "ru")} << 0ll << 0ll << 0ll;
-        QTest::newRow("prefix: russian") << QList<AudioTrack>{track(0, "eng"), track(1, "russian")} << 0ll << 1ll
-                                         << 0ll;
-        QTest::newRow("case-sensitive") << QList<AudioTrack>{track(0, "und"), track(1, "RUS"), track(2, "Eng")} << 0ll
-                                        << 0ll << 0ll;
+        QTest::newRow("prefix: russian")
+            << QList<AudioTrack>{track(0, "eng"), track(1, "russian")} << 0ll << 1ll << 0ll;
+        QTest::newRow("case-sensitive")
+            << QList<AudioTrack>{track(0, "und"), track(1, "RUS"), track(2, "Eng")} << 0ll << 0ll << 0ll;
         QTest::newRow("title plays no part")
-            << QList<AudioTrack>{track(0, "jpn", "English"), track(1, "eng", "Commentary"), track(2, "eng", "Main")}
+            << QList<AudioTrack>{track(0, "jpn", "English"), track(1, "eng", "Commentary"),
+                                 track(2, "eng", "Main")}
             << 0ll << 0ll << 1ll;
         QTest::newRow("ids are returned, not positions")
             << QList<AudioTrack>{track(3, "eng"), track(7, "rus")} << 0ll << 7ll << 3ll;
@@ -240,22 +254,24 @@ private slots:
         const QList<AudioTrack> none;
         QTest::newRow("empty output") << QByteArray() << 0.0 << 0ll << 0ll << QString() << none;
         QTest::newRow("not json") << QByteArray("Error: something") << 0.0 << 0ll << 0ll << QString() << none;
-        QTest::newRow("truncated") << QByteArray("{\"format\":{\"duration\":\"12.5\"},\"streams\":[{\"codec_type\":\"vid")
-                                   << 0.0 << 0ll << 0ll << QString() << none;
-        QTest::newRow("array at top") << QByteArray(R"([{"format":{"duration":"1"}}])") << 0.0 << 0ll << 0ll
-                                      << QString() << none;
-        QTest::newRow("duration as string") << QByteArray(R"({"format":{"duration":"600.040000"}})") << 600.04 << 0ll
-                                            << 0ll << QString() << none;
-        QTest::newRow("duration as number is ignored") << QByteArray(R"({"format":{"duration":600}})") << 0.0 << 0ll
-                                                       << 0ll << QString() << none;
-        QTest::newRow("duration N/A") << QByteArray(R"({"format":{"duration":"N/A"}})") << 0.0 << 0ll << 0ll
-                                      << QString() << none;
-        QTest::newRow("duration with space") << QByteArray(R"({"format":{"duration":" 5"}})") << 0.0 << 0ll << 0ll
-                                             << QString() << none;
-        QTest::newRow("format not an object") << QByteArray(R"({"format":"x","streams":[]})") << 0.0 << 0ll << 0ll
-                                              << QString() << none;
+        QTest::newRow("truncated")
+            << QByteArray("{\"format\":{\"duration\":\"12.5\"},\"streams\":[{\"codec_type\":\"vid") << 0.0
+            << 0ll << 0ll << QString() << none;
+        QTest::newRow("array at top")
+            << QByteArray(R"([{"format":{"duration":"1"}}])") << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("duration as string") << QByteArray(R"({"format":{"duration":"600.040000"}})") << 600.04
+                                            << 0ll << 0ll << QString() << none;
+        QTest::newRow("duration as number is ignored")
+            << QByteArray(R"({"format":{"duration":600}})") << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("duration N/A")
+            << QByteArray(R"({"format":{"duration":"N/A"}})") << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("duration with space")
+            << QByteArray(R"({"format":{"duration":" 5"}})") << 0.0 << 0ll << 0ll << QString() << none;
+        QTest::newRow("format not an object")
+            << QByteArray(R"({"format":"x","streams":[]})") << 0.0 << 0ll << 0ll << QString() << none;
         QTest::newRow("video then audio")
-            << QByteArray(R"({"streams":[{"index":0,"codec_type":"video","codec_name":"h264","width":1920,"height":1080},
+            << QByteArray(
+                   R"({"streams":[{"index":0,"codec_type":"video","codec_name":"h264","width":1920,"height":1080},
                  {"index":1,"codec_type":"audio","channels":6,"tags":{"language":"rus","title":"Дубляж"}},
                  {"index":2,"codec_type":"audio","tags":{"language":"eng"}}],"format":{"duration":"1.5"}})")
             << 1.5 << 1920ll << 1080ll << "h264"
@@ -278,16 +294,18 @@ private slots:
                  {"codec_type":"audio","tags":"none"}]})")
             << 0.0 << 0ll << 0ll << QString() << QList<AudioTrack>{track(0, ""), track(1, "")};
         QTest::newRow("type is case-sensitive")
-            << QByteArray(R"({"streams":[{"codec_type":"Video","width":10,"height":10},{"codec_type":"AUDIO"},{"codec_type":null}]})")
+            << QByteArray(
+                   R"({"streams":[{"codec_type":"Video","width":10,"height":10},{"codec_type":"AUDIO"},{"codec_type":null}]})")
             << 0.0 << 0ll << 0ll << QString() << none;
         QTest::newRow("whole floats count as integers")
-            << QByteArray(R"({"streams":[{"codec_type":"video","width":1920.0,"height":1.08e3}]})") << 0.0 << 1920ll
-            << 1080ll << QString() << none;
-        QTest::newRow("streams not an array") << QByteArray(R"({"streams":{"0":{}},"format":{"duration":"3"}})")
-                                              << 3.0 << 0ll << 0ll << QString() << none;
-        QTest::newRow("streams with a non-object")
-            << QByteArray(R"({"streams":[{"codec_type":"audio"},7],"format":{"duration":"3"}})") << 3.0 << 0ll << 0ll
+            << QByteArray(R"({"streams":[{"codec_type":"video","width":1920.0,"height":1.08e3}]})") << 0.0
+            << 1920ll << 1080ll << QString() << none;
+        QTest::newRow("streams not an array")
+            << QByteArray(R"({"streams":{"0":{}},"format":{"duration":"3"}})") << 3.0 << 0ll << 0ll
             << QString() << none;
+        QTest::newRow("streams with a non-object")
+            << QByteArray(R"({"streams":[{"codec_type":"audio"},7],"format":{"duration":"3"}})") << 3.0 << 0ll
+            << 0ll << QString() << none;
     }
 
     void fromJson()
@@ -304,6 +322,58 @@ private slots:
         QCOMPARE(info.height, height);
         QCOMPARE(info.videoCodec, codec);
         QCOMPARE(info.tracks, tracks);
+    }
+
+    // What the argument list needs to know about the main picture and the sound.
+    void fromJsonTraits()
+    {
+        const MediaInfo info = MediaInfo::fromJson(R"({"streams":[
+            {"index":0,"codec_type":"video","codec_name":"png","width":600,"height":600,"disposition":{"attached_pic":1}},
+            {"index":1,"codec_type":"video","codec_name":"mjpeg","width":64,"height":48,"nb_frames":"1"},
+            {"index":2,"codec_type":"video","codec_name":"hevc","width":1920,"height":1080,"sample_aspect_ratio":"4:3",
+             "field_order":"tt","color_transfer":"arib-std-b67","color_primaries":"bt2020","color_space":"bt2020nc",
+             "pix_fmt":"yuv420p10le","start_time":"0.500000","side_data_list":[{"rotation":-90}]},
+            {"index":3,"codec_type":"audio","sample_rate":"96000","start_time":"2.5","channels":2},
+            {"index":4,"codec_type":"data","codec_tag_string":"tmcd"}]})");
+        QCOMPARE(info.videoStream, 2);
+        QCOMPARE(info.videoOrdinal, 2);
+        QCOMPARE(info.width, 1920);
+        QCOMPARE(info.videoCodec, QStringLiteral("hevc"));
+        QCOMPARE(info.sarNum, 4);
+        QCOMPARE(info.sarDen, 3);
+        QVERIFY(info.isAnamorphic());
+        QCOMPARE(info.rotation, 270);
+        QCOMPARE(info.displayWidth(), 1080);
+        QCOMPARE(info.displayHeight(), 2560);
+        QVERIFY(info.isInterlaced());
+        QVERIFY(info.isHdr());
+        QCOMPARE(info.bitDepth, 10);
+        QCOMPARE(info.videoStart, 0.5);
+        QVERIFY(info.hasDataStreams);
+        QVERIFY(info.hasTimecode);
+        QCOMPARE(info.tracks.size(), 1);
+        QCOMPARE(info.tracks[0].streamIndex, 3);
+        QCOMPARE(info.tracks[0].sampleRate, 96000);
+        QCOMPARE(info.tracks[0].startTime, 2.5);
+
+        // Only pictures: no main picture at all.
+        const MediaInfo cover = MediaInfo::fromJson(
+            R"({"streams":[{"index":0,"codec_type":"video","width":600,"height":600,"disposition":{"attached_pic":1}},
+                {"index":1,"codec_type":"audio"}]})");
+        QCOMPARE(cover.width, 0);
+        QCOMPARE(cover.videoStream, -1);
+        QCOMPARE(cover.resolution(), QStringLiteral("—"));
+
+        // A plain source: square pixels, progressive, 8 bits, nothing flagged.
+        const MediaInfo plain = MediaInfo::fromJson(
+            R"({"streams":[{"index":0,"codec_type":"video","width":1280,"height":720,"sample_aspect_ratio":"1:1",
+                "field_order":"progressive","pix_fmt":"yuv420p"}]})");
+        QCOMPARE(plain.videoStream, 0);
+        QCOMPARE(plain.videoOrdinal, 0);
+        QVERIFY(!plain.isAnamorphic() && !plain.isInterlaced() && !plain.isHdr());
+        QCOMPARE(plain.bitDepth, 8);
+        QCOMPARE(plain.displayWidth(), 1280);
+        QVERIFY(!plain.hasTimecode);
     }
 
     // Qt sets the C library's locale from the user's; a comma-decimal locale must not change the

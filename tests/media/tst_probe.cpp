@@ -42,15 +42,40 @@ private slots:
 
         // video, subtitle, audio "rus" (stereo), audio "eng" (mono)
         ffmpeg(video + sine440 + sine880 +
-               QStringList{"-i", path("sub.srt"), "-map", "0", "-map", "3", "-map", "1", "-map", "2", "-c:v",
-                           "libx264", "-preset", "ultrafast", "-c:a", "aac", "-ac:a:0", "2", "-ac:a:1", "1",
-                           "-c:s", "srt", "-metadata:s:a:0", "language=rus", "-metadata:s:a:0", "title=Дубляж",
-                           "-metadata:s:a:1", "language=eng", path("full.mkv")});
+               QStringList{"-i",
+                           path("sub.srt"),
+                           "-map",
+                           "0",
+                           "-map",
+                           "3",
+                           "-map",
+                           "1",
+                           "-map",
+                           "2",
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "ultrafast",
+                           "-c:a",
+                           "aac",
+                           "-ac:a:0",
+                           "2",
+                           "-ac:a:1",
+                           "1",
+                           "-c:s",
+                           "srt",
+                           "-metadata:s:a:0",
+                           "language=rus",
+                           "-metadata:s:a:0",
+                           "title=Дубляж",
+                           "-metadata:s:a:1",
+                           "language=eng",
+                           path("full.mkv")});
         // a cover picture stream listed before the main video
         ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x48:duration=1", "-frames:v", "1", path("cover.png")});
         ffmpeg(QStringList{"-i", path("cover.png")} + video + sine440 +
-               QStringList{"-map", "0", "-map", "1", "-map", "2", "-c:v:0", "mjpeg", "-c:v:1", "libx264", "-preset",
-                           "ultrafast", "-c:a", "aac", path("cover.mkv")});
+               QStringList{"-map", "0", "-map", "1", "-map", "2", "-c:v:0", "mjpeg", "-c:v:1", "libx264",
+                           "-preset", "ultrafast", "-c:a", "aac", path("cover.mkv")});
         ffmpeg(sine440 + QStringList{"-c:a", "libmp3lame", path("audio.mp3")});
         ffmpeg(video + QStringList{"-c:v", "libx264", "-preset", "ultrafast", path("silent.mp4")});
         QFile corrupt(path("corrupt.mkv"));
@@ -77,12 +102,15 @@ private slots:
         QCOMPARE(info.tracks[1].channels, 1);
     }
 
+    // A one-frame picture track listed before the main video is not the picture the row shows.
     void coverBeforeTheMainVideo()
     {
         const MediaInfo info = MediaInfo::probe(path("cover.mkv"));
-        QCOMPARE(info.width, 64);
-        QCOMPARE(info.height, 48);
-        QCOMPARE(info.videoCodec, QStringLiteral("mjpeg"));
+        QCOMPARE(info.width, 320);
+        QCOMPARE(info.height, 240);
+        QCOMPARE(info.videoCodec, QStringLiteral("h264"));
+        QCOMPARE(info.videoStream, 1);
+        QCOMPARE(info.videoOrdinal, 1);
         QCOMPARE(info.tracks.size(), 1);
     }
 
@@ -174,10 +202,14 @@ private slots:
     void arguments()
     {
         QCOMPARE(MediaInfo::probeArguments("/v/Film.mkv"),
-                 (QStringList{"-v", "error", "-show_entries",
-                              "format=duration:stream=index,codec_type,codec_name,width,height,channels:stream_tags="
-                              "language,title",
-                              "-of", "json", "/v/Film.mkv"}));
+                 (QStringList{
+                     "-v", "error", "-show_entries",
+                     "format=duration:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
+                     "channels,sample_rate,sample_aspect_ratio,field_order,color_transfer,color_primaries,"
+                     "color_space,pix_fmt,start_time,duration,nb_frames,avg_frame_rate:stream_disposition="
+                     "attached_pic,still_image:stream_tags=language,title,DURATION,timecode:stream_side_data="
+                     "rotation",
+                     "-of", "json", "/v/Film.mkv"}));
     }
 };
 

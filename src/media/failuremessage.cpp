@@ -1,0 +1,165 @@
+#include "failuremessage.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace FailureMessage {
+
+namespace {
+
+// Lines ffmpeg prints after the line that names the cause.
+constexpr const char *genericBeginnings[] = {
+    "Error initializing output stream",
+    "To ignore this, add a trailing '?' to the map",
+    "Conversion failed!",
+    "Error while opening encoder for output stream",
+    "Could not write header for output file",
+    "Error opening output file",
+    "Error opening input file",
+    "Error while filtering",
+    "Failed to inject frame into filter network",
+    "Error reinitializing filters",
+    "Error while processing the decoded data",
+    "Nothing was written into output file",
+    "Exiting normally, received signal",
+    "Received > 3 system signals",
+    "Error submitting a packet to the muxer",
+    "Error sending frames to consumers",
+    "Terminating thread with return code",
+    "Task finished with error code",
+    "Error marking filters as finished",
+};
+
+enum class Cause { NoSpace, ReadOnly, NoAccess, Missing, Unreadable, NoStream };
+
+struct Known
+{
+    const char *phrase;
+    Cause cause;
+};
+
+constexpr Known knownCauses[] = {
+    {"No space left on device", Cause::NoSpace},
+    {"Disk quota exceeded", Cause::NoSpace},
+    {"File too large", Cause::NoSpace},
+    {"Read-only file system", Cause::ReadOnly},
+    {"Permission denied", Cause::NoAccess},
+    {"Operation not permitted", Cause::NoAccess},
+    {"No such file or directory", Cause::Missing},
+    {"Invalid data found when processing input", Cause::Unreadable},
+    {"moov atom not found", Cause::Unreadable},
+    {"matches no streams", Cause::NoStream},
+};
+
+// "[mp4 @ 0x55d0c085b240] Could not find tag…" → "Could not find tag…"
+QString withoutContext(const QString &line)
+{
+    static const QRegularExpression context(QStringLiteral("^\\[[^\\]]* @ 0x[0-9a-fA-F]+\\]\\s*"));
+    return line.trimmed().remove(context);
+}
+
+bool mentionsPath(const QString &line, const QString &path)
+{
+    return !path.isEmpty() && line.contains(path);
+}
+
+bool mentionsName(const QString &line, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return !name.isEmpty() && line.contains(name);
+}
+
+QString translated(Cause cause, const QString &line, const QString &source, const QString &destination,
+                   const QString &temporary)
+{
+    // The file the line speaks of; otherwise the one such a cause usually concerns.
+    QString file;
+    if (mentionsPath(line, temporary) || mentionsPath(line, destination))
+        file = destination;
+    else if (mentionsPath(line, source))
+        file = source;
+    else if (mentionsName(line, temporary) || mentionsName(line, destination))
+        file = destination;
+    else if (mentionsName(line, source))
+        file = source;
+    else
+        file = (cause == Cause::NoSpace || cause == Cause::ReadOnly || cause == Cause::NoAccess) ? destination
+                                                                                                 : source;
+    const QString name = QFileInfo(file).fileName();
+
+    switch (cause) {
+    case Cause::NoSpace:
+        return QStringLiteral("нет места на диске: ") + name;
+    case Cause::ReadOnly:
+        return QStringLiteral("том только для чтения: ") + name;
+    case Cause::NoAccess:
+        return QStringLiteral("нет доступа: ") + name;
+    case Cause::Missing:
+        return QStringLiteral("файл не найден: ") + name;
+    case Cause::Unreadable:
+        return QStringLiteral("файл повреждён или не читается: ") + name;
+    case Cause::NoStream: {
+        // "Stream map '0:a:3' matches no streams."
+        static const QRegularExpression kind(QStringLiteral("'[^']*:([aAvV])[^']*'"));
+        const QRegularExpressionMatch match = kind.match(line);
+        const QString letter = match.hasMatch() ? match.captured(1).toLower() : QString();
+        if (letter == QLatin1String("a"))
+            return QStringLiteral("нет звуковой дорожки: ") + name;
+        if (letter == QLatin1String("v"))
+            return QStringLiteral("нет видеодорожки: ") + name;
+        return QStringLiteral("нет такой дорожки: ") + name;
+    }
+    }
+    return line;
+}
+
+// The line as the user sees it: the file being written is called by the destination's name.
+QString shown(QString line, const QString &destination, const QString &temporary)
+{
+    if (!temporary.isEmpty() && !destination.isEmpty()) {
+        line.replace(temporary, destination);
+        const QString temporaryName = QFileInfo(temporary).fileName();
+        const QString destinationName = QFileInfo(destination).fileName();
+        if (!temporaryName.isEmpty())
+            line.replace(temporaryName, destinationName);
+    }
+    return line;
+}
+
+} // namespace
+
+bool isGeneric(const QString &line)
+{
+    const QString text = withoutContext(line);
+    for (const char *beginning : genericBeginnings) {
+        if (text.startsWith(QLatin1String(beginning)))
+            return true;
+    }
+    return false;
+}
+
+QString fromErrorLines(const QStringList &lines, const QString &source, const QString &destination,
+                       const QString &temporary)
+{
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString line = withoutContext(lines.at(i));
+        if (line.isEmpty())
+            continue;
+        // A trailer may carry the cause itself ("Could not write header …: No space left on device").
+        for (const Known &known : knownCauses) {
+            if (line.contains(QLatin1String(known.phrase)))
+                return translated(known.cause, line, source, destination, temporary);
+        }
+        if (!isGeneric(line))
+            return shown(line, destination, temporary);
+    }
+    // Only trailers: the oldest says the most ("Error while filtering: …" before "Conversion failed!").
+    for (const QString &raw : lines) {
+        const QString line = withoutContext(raw);
+        if (!line.isEmpty())
+            return shown(line, destination, temporary);
+    }
+    return {};
+}
+
+} // namespace FailureMessage

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "mediainfo.h"
+#include "preset.h"
+
+#include <QStringList>
+
+#include <optional>
+
+// The ffmpeg command line for one conversion: the preset's options around the input, the streams
+// chosen and the output, adapted to what the probe found in the source. A source with square
+// pixels, progressive SDR frames, a landscape picture, sound at 48 kHz or less starting with the
+// picture and no timecode gets the preset's options unchanged.
+namespace TranscodePlan {
+
+// What about the source makes its command line differ from the plain one.
+enum class Trait {
+    PictureNotFirst, // the main picture is not the first video stream (cover art, picture track)
+    Interlaced,      // frames are deinterlaced
+    Anamorphic,      // pixels are made square before fitting
+    Upright,         // a taller-than-wide picture is fitted inside the preset's square box
+    Hdr,             // PQ or HLG tone-mapped to SDR BT.709
+    LateAudio,       // silence is put before sound that starts after the picture
+    HighSampleRate,  // sound above 48 kHz is brought to 48 kHz
+    Timecode,        // no timecode track is written into an MP4
+};
+
+// The traits that change the command line of `preset` for this source (empty for a plain source).
+QList<Trait> traits(const Preset &preset, const MediaInfo &info, std::optional<qint64> audioStream);
+
+// The whole argument list. `audioStream` is the N of "0:a:N" (from the track choice), or none when
+// the source has no sound: then only the picture is converted.
+QStringList arguments(const QString &source, const QString &output, const Preset &preset,
+                      const MediaInfo &info, std::optional<qint64> audioStream);
+
+// The video filter of `preset` for this source (the preset's own "-vf" value for a plain source).
+QString videoFilter(const Preset &preset, const MediaInfo &info);
+
+// The filters that turn PQ or HLG frames into SDR BT.709, ending in 8-bit 4:2:0.
+QString toneMapFilter(const MediaInfo &info);
+
+// Sound that starts later than the picture by more than this many seconds is padded with silence.
+inline constexpr double lateAudioThreshold = 0.01;
+
+} // namespace TranscodePlan

@@ -1,0 +1,747 @@
+// Sources of the kinds people really have × the presets: every output made by the real ffmpeg with
+// the argument list the app builds, read back with ffprobe and checked for what the preset promises
+// and what the source's trait needs; frames are looked at where sizes cannot show the fault.
+//
+// With TARNEL_COMPATIBILITY_OUT set, each row's outcome is also written to that file, from which
+// scripts/compatibility-doc makes docs/compatibility.md.
+#include "mediainfo.h"
+#include "preset.h"
+#include "tools.h"
+#include "transcodeplan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtConcurrent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <cmath>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+struct Source
+{
+    QString key;
+    QString label;    // what the source stands for
+    QString checks;   // what its rows look at beyond the preset's promises
+    QString file;     // name in the test folder
+    int displayWidth; // the picture as it is meant to be seen
+    int displayHeight;
+    double seconds; // of the picture
+    bool lateSound = false;
+    bool interlaced = false;
+    bool hdr = false;
+    QStringList presets = {}; // the presets the trait concerns; empty: all
+};
+
+// Small and short: the matrix runs in every `make test`.
+const QList<Source> &sources()
+{
+    static const QList<Source> all = {
+        {"ordinary", "Ordinary 16:9 video: progressive, SDR, stereo 48 kHz", "size, codecs, rates, streams",
+         "ordinary.mp4", 320, 180, 0.5},
+        {"cover_mp4",
+         "MP4 with cover art stored before the video (attached picture)",
+         "the motion is converted, not the cover (frame count)",
+         "cover.mp4",
+         320,
+         180,
+         0.5,
+         false,
+         false,
+         false,
+         {"columbus", "columbus_avi", "mp4_720"}},
+        {"picture_mkv",
+         "MKV with a one-frame picture track before the video",
+         "the motion is converted, not the picture (frame count)",
+         "picture.mkv",
+         320,
+         180,
+         0.5,
+         false,
+         false,
+         false,
+         {"columbus_mpeg2", "compact"}},
+        {"dvd",
+         "Anamorphic DVD: 720×576 MPEG-2, pixel aspect 64:45 (16:9)",
+         "16:9 picture with square pixels (size; picture area inside the head-unit frame)",
+         "dvd.mpg",
+         1024,
+         576,
+         0.5,
+         false,
+         false,
+         false,
+         {"columbus", "mp4_1080", "compact"}},
+        {"upright",
+         "Phone video held upright (rotation in the display matrix)",
+         "upright size within the preset's box; no rotation left in the output",
+         "upright.mp4",
+         180,
+         320,
+         0.5,
+         false,
+         false,
+         false,
+         {"columbus", "mp4_720", "mp4_1080", "compact"}},
+        {"interlaced",
+         "Interlaced TV recording: 576i 16:9 MPEG-2 in MPEG-TS, top field first",
+         "frames compared with the true pictures (no combing or double images)",
+         "interlaced.ts",
+         1024,
+         576,
+         0.5,
+         false,
+         true,
+         false,
+         {"columbus", "columbus_mpeg2", "mp4_720"}},
+        {"late_sound",
+         "Sound that starts 2 s after the picture",
+         "2 s of real silence at the start of the sound",
+         "late.mp4",
+         320,
+         180,
+         2.5,
+         true,
+         false,
+         false,
+         {"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720"}},
+        {"timecode_mov",
+         "Camera MOV with a timecode track",
+         "no timecode or data track in the output",
+         "timecode.mov",
+         320,
+         180,
+         0.5,
+         false,
+         false,
+         false,
+         {"columbus", "columbus_avi", "compact"}},
+        {"hlg",
+         "HDR phone video: 10-bit HEVC, HLG",
+         "tone-mapped to SDR BT.709, 8-bit",
+         "hlg.mp4",
+         320,
+         180,
+         0.5,
+         false,
+         false,
+         true,
+         {"columbus", "columbus_avi", "mp4_720"}},
+        {"pq",
+         "HDR video: 10-bit HEVC, PQ (HDR10)",
+         "tone-mapped to SDR BT.709, 8-bit",
+         "pq.mp4",
+         320,
+         180,
+         0.5,
+         false,
+         false,
+         true,
+         {"columbus_mpeg2", "mp4_720", "compact"}},
+        {"sound_96k",
+         "Sound at 96 kHz",
+         "sound at 48 kHz (or the preset's own rate)",
+         "hirate.mkv",
+         320,
+         180,
+         0.5,
+         false,
+         false,
+         false,
+         {"columbus", "mp4_720", "compact", "mp3", "m4a"}},
+    };
+    return all;
+}
+
+const Source &sourceByKey(const QString &key)
+{
+    for (const Source &s : sources())
+        if (s.key == key)
+            return s;
+    return sources().first();
+}
+
+bool concerns(const Source &source, const Preset &preset)
+{
+    return source.presets.isEmpty() || source.presets.contains(preset.id);
+}
+
+// The SDR pictures the HDR sources carry.
+const QString hdrPictures = QStringLiteral("testsrc2=size=320x180:rate=25:duration=0.5");
+
+// The mean of the values `key` takes in ffmpeg's metadata report.
+double meanOf(const QString &report, const QString &key)
+{
+    double sum = 0;
+    int count = 0;
+    for (auto it = QRegularExpression(QRegularExpression::escape(key) + "=([0-9.]+)").globalMatch(report);
+         it.hasNext();) {
+        sum += it.next().captured(1).toDouble();
+        ++count;
+    }
+    return count ? sum / count : 0;
+}
+
+// The progressive pictures the interlaced source is woven from.
+const QString interlacedPictures =
+    QStringLiteral("testsrc2=size=720x576:rate=50:duration=0.5,scroll=horizontal=0.01");
+
+struct Outcome
+{
+    bool ran = false;
+    int exitCode = -1;
+    QString errors;
+    QStringList arguments;
+    QJsonObject probed; // ffprobe's streams with packet counts
+    QString crop;       // cropdetect's report (head-unit frames)
+    QString comparison; // psnr against the true pictures (interlaced source)
+    QString silence;    // silencedetect on the sound (late sound)
+    QString colour;     // saturation of the output and of the SDR pictures (HDR sources)
+};
+
+struct Run
+{
+    QString sourceKey;
+    QString presetId;
+    QString output;
+};
+
+QString ffmpegPath()
+{
+    return Tools::ffmpeg().value_or(QStringLiteral("ffmpeg"));
+}
+
+QString ffprobePath()
+{
+    return Tools::ffprobe().value_or(QStringLiteral("ffprobe"));
+}
+
+// Runs a tool; its standard output and error.
+struct Result
+{
+    bool ok = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result run(const QString &program, const QStringList &args, int timeoutMs = 120000)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    // The other suites run beside this one: they go first, and each tool keeps to one core (it
+    // then also starts one worker thread instead of a dozen for pictures this small).
+    static std::atomic<int> next{0};
+    const int core = next++ % std::max(1, QThread::idealThreadCount());
+    p.setChildProcessModifier([core] {
+        (void)::nice(10);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        (void)::sched_setaffinity(0, sizeof one, &one);
+    });
+    p.start(program, args);
+    Result r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return r;
+}
+
+bool ffmpeg(const QStringList &args)
+{
+    const Result r = run(ffmpegPath(), QStringList{"-y", "-hide_banner", "-loglevel", "error"} + args);
+    if (!r.ok)
+        qWarning().noquote() << args.join(' ') << r.err;
+    return r.ok;
+}
+
+// MP4 writers differ in where they keep the cover: put the metadata box ("udta", which holds it)
+// before the tracks, as phones and taggers do, so the cover is listed as the first stream.
+bool moveMetadataFirst(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray data = f.readAll();
+    f.close();
+    const auto boxAt = [&](qsizetype at) -> std::pair<QByteArray, quint32> {
+        if (at + 8 > data.size())
+            return {{}, 0};
+        const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
+        return {data.mid(at + 4, 4),
+                quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3])};
+    };
+    for (qsizetype at = 0; at < data.size();) {
+        const auto [type, size] = boxAt(at);
+        if (size < 8)
+            return false;
+        if (type == "moov") {
+            QList<QByteArray> children;
+            QByteArray metadata;
+            for (qsizetype c = at + 8; c < at + size;) {
+                const auto [childType, childSize] = boxAt(c);
+                if (childSize < 8)
+                    return false;
+                (childType == "udta" ? metadata : children.emplaceBack()) = data.mid(c, childSize);
+                c += childSize;
+            }
+            if (metadata.isEmpty() || children.isEmpty())
+                return false;
+            QByteArray body = children.takeFirst() + metadata; // after the movie header
+            for (const QByteArray &child : children)
+                body += child;
+            data.replace(at + 8, size - 8, body);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            return f.write(data) == data.size();
+        }
+        at += size;
+    }
+    return false;
+}
+
+bool makeSource(const QDir &dir, const Source &source)
+{
+    const QString out = dir.filePath(source.file);
+    const auto picture = [](const QString &size, double seconds) {
+        return QStringList{"-f", "lavfi", "-i",
+                           QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size).arg(seconds)};
+    };
+    const auto sound = [](double seconds, int rate = 48000) {
+        return QStringList{
+            "-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds)};
+    };
+    const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+    const QStringList stereoAac = {"-ac", "2", "-c:a", "aac"};
+    const QString key = source.key;
+    const double t = source.seconds;
+    if (key == "ordinary")
+        return ffmpeg(picture("320x180", t) + sound(t) + h264 + stereoAac + QStringList{out});
+    if (key == "cover_mp4") {
+        const QString cover = dir.filePath("cover.png");
+        return ffmpeg(QStringList{"-f", "lavfi", "-i", "color=c=red:size=64x64", "-frames:v", "1", cover}) &&
+               ffmpeg(QStringList{"-i", cover} + picture("320x180", t) + sound(t) +
+                      QStringList{"-map", "0", "-map", "1", "-map", "2", "-c:v:0", "png", "-disposition:v:0",
+                                  "attached_pic", "-c:v:1", "libx264", "-preset", "ultrafast", "-pix_fmt:v:1",
+                                  "yuv420p"} +
+                      stereoAac + QStringList{out}) &&
+               moveMetadataFirst(out);
+    }
+    if (key == "picture_mkv") {
+        const QString cover = dir.filePath("picture.png");
+        return ffmpeg(QStringList{"-f", "lavfi", "-i", "color=c=red:size=64x64", "-frames:v", "1", cover}) &&
+               ffmpeg(QStringList{"-i", cover} + picture("320x180", t) + sound(t) +
+                      QStringList{"-map", "0", "-map", "1", "-map", "2", "-c:v:0", "mjpeg", "-c:v:1",
+                                  "libx264", "-preset", "ultrafast", "-pix_fmt:v:1", "yuv420p"} +
+                      stereoAac + QStringList{out});
+    }
+    if (key == "dvd")
+        return ffmpeg(picture("720x576", t) + sound(t) +
+                      QStringList{"-c:v", "mpeg2video", "-b:v", "3M", "-aspect", "16:9", "-ac", "2", "-c:a",
+                                  "mp2", "-f", "vob", out});
+    if (key == "upright") {
+        const QString plain = dir.filePath("upright-plain.mp4");
+        return ffmpeg(picture("320x180", t) + sound(t) + h264 + stereoAac + QStringList{plain}) &&
+               ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", out});
+    }
+    if (key == "interlaced")
+        return ffmpeg(QStringList{"-f", "lavfi", "-i", interlacedPictures} + sound(t) +
+                      QStringList{"-vf", "interlace=scan=tff", "-c:v", "mpeg2video", "-flags", "+ildct+ilme",
+                                  "-b:v", "6M", "-aspect", "16:9", "-ac", "2", "-c:a", "mp2", out});
+    if (key == "late_sound")
+        return ffmpeg(picture("320x180", t) + QStringList{"-itsoffset", "2"} + sound(t - 2) + h264 +
+                      stereoAac + QStringList{out});
+    if (key == "timecode_mov")
+        return ffmpeg(picture("320x180", t) + sound(t) + h264 +
+                      QStringList{"-ac", "2", "-c:a", "pcm_s16le", "-timecode", "10:00:00:00", out});
+    if (key == "hlg" || key == "pq") {
+        const QString transfer = key == "hlg" ? "arib-std-b67" : "smpte2084";
+        // The SDR pattern carried into the HDR signal, as a camera would record it.
+        return ffmpeg(picture("320x180", t) + sound(t) +
+                      QStringList{"-vf",
+                                  "zscale=tin=bt709:min=bt709:pin=bt709:t=" + transfer +
+                                      ":m=bt2020nc:p=bt2020:npl=100,format=yuv420p10le",
+                                  "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                                  "log-level=error", "-color_primaries", "bt2020", "-color_trc", transfer,
+                                  "-colorspace", "bt2020nc", "-tag:v", "hvc1"} +
+                      stereoAac + QStringList{out});
+    }
+    if (key == "sound_96k")
+        return ffmpeg(picture("320x180", t) + sound(t, 96000) + h264 +
+                      QStringList{"-ac", "2", "-c:a", "flac", out});
+    return false;
+}
+
+QJsonObject probe(const QString &path)
+{
+    const Result r = run(ffprobePath(), {"-v", "error", "-count_packets", "-show_streams", "-show_format",
+                                         "-of", "json", path});
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+// Decodes through `filter` and returns what ffmpeg printed.
+QString analyse(const QStringList &inputs, const QString &filter)
+{
+    const Result r = run(ffmpegPath(), QStringList{"-hide_banner", "-nostats"} + inputs +
+                                           QStringList{"-lavfi", filter, "-f", "null", "-"});
+    return QString::fromUtf8(r.err);
+}
+
+// Converts one row and reads the output back (run on the pool: the rows then only judge).
+Outcome convertAndRead(const QDir &dir, const Run &r, MediaInfo info, bool plainLists)
+{
+    const Source &source = sourceByKey(r.sourceKey);
+    const QString input = dir.filePath(source.file);
+    const Preset preset = Presets::byId(r.presetId);
+    // Only to show what the matrix catches: the lists as they were before the adaptations.
+    if (plainLists)
+        info = MediaInfo{};
+    const std::optional<qint64> audio =
+        info.tracks.isEmpty() && !plainLists ? std::nullopt : std::optional<qint64>(0);
+    Outcome o;
+    o.arguments = TranscodePlan::arguments(input, r.output, preset, info, audio);
+    const Result result = run(ffmpegPath(), o.arguments);
+    o.ran = true;
+    o.exitCode = result.ok ? 0 : 1;
+    o.errors = QString::fromUtf8(result.err);
+    if (!result.ok)
+        return o;
+    o.probed = probe(r.output);
+    if (!preset.hasVideo)
+        return o;
+    if (preset.args.value(preset.args.indexOf("-vf") + 1).contains("pad="))
+        o.crop = analyse({"-i", r.output}, "cropdetect=limit=24:round=2:reset=0");
+    if (source.interlaced) {
+        // The pictures the fields were taken from, shaped as the preset shapes a plain source.
+        const QString shape = preset.args.value(preset.args.indexOf("-vf") + 1);
+        o.comparison = analyse(
+            {"-i", r.output, "-f", "lavfi", "-i",
+             interlacedPictures + ",select='not(mod(n,2))',setpts=N/25/TB,scale=" +
+                 QStringLiteral("%1:%2,setsar=1,").arg(source.displayWidth).arg(source.displayHeight) +
+                 shape},
+            "[0:v]setpts=PTS-STARTPTS[out];[1:v]setpts=PTS-STARTPTS[truth];[out][truth]psnr=shortest=1");
+    }
+    if (source.lateSound)
+        o.silence = analyse({"-i", r.output}, "[0:a]silencedetect=n=-50dB:d=0.5");
+    if (source.hdr) {
+        // The SDR pictures the HDR source was made from, shaped as the preset shapes them.
+        const QString shape = preset.args.value(preset.args.indexOf("-vf") + 1);
+        const QString saturation = ",signalstats,metadata=print:key=lavfi.signalstats.SATAVG";
+        o.colour = analyse({"-i", r.output}, "[0:v]null" + saturation) + "\nSDR\n" +
+                   analyse({"-f", "lavfi", "-i", hdrPictures + "," + shape}, "[0:v]null" + saturation);
+    }
+    return o;
+}
+
+int even(double v)
+{
+    return int(std::lround(v / 2)) * 2;
+}
+
+// The output size a preset promises for a picture shown at w×h.
+QSize promisedSize(const Preset &preset, int w, int h)
+{
+    const QString filter = preset.args.value(preset.args.indexOf("-vf") + 1);
+    if (filter.contains("pad="))
+        return {720, 480};
+    const int box = QRegularExpression("^scale=(\\d+):").match(filter).captured(1).toInt();
+    if (w >= h)
+        return {box, even(double(box) * h / w)};
+    return {even(double(box) * w / h), box};
+}
+
+// The picture inside the head-unit frame.
+QSize framedPicture(int w, int h)
+{
+    if (double(w) / h > 720.0 / 480.0)
+        return {720, int(std::lround(720.0 * h / w))};
+    return {int(std::lround(480.0 * w / h)), 480};
+}
+
+std::optional<double> number(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return v.toDouble();
+    bool ok = false;
+    const double d = v.toString().toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+double rate(const QString &text)
+{
+    const QStringList parts = text.split('/');
+    return parts.size() == 2 && parts[1].toDouble() > 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
+}
+
+} // namespace
+
+class TestMatrix : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QHash<QString, Outcome> m_outcomes; // by row tag
+    QHash<QString, Run> m_runs;
+    QFile m_report;
+    QString m_note;
+
+    static QString tag(const QString &source, const QString &preset) { return source + " × " + preset; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(Tools::ffmpeg() && Tools::ffprobe());
+        const QDir dir(m_dir.path());
+        QDir().mkpath(dir.filePath("out"));
+
+        // A few conversions at once: each ffmpeg runs several threads of its own.
+        QThreadPool pool;
+        pool.setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4));
+        const QList<std::optional<MediaInfo>> made = QtConcurrent::blockingMapped(
+            &pool, sources(), [&dir](const Source &s) -> std::optional<MediaInfo> {
+                if (!makeSource(dir, s))
+                    return std::nullopt;
+                return MediaInfo::probe(dir.filePath(s.file));
+            });
+        QHash<QString, MediaInfo> infos;
+        for (int i = 0; i < made.size(); ++i) {
+            QVERIFY2(made[i], qPrintable(sources()[i].key));
+            infos.insert(sources()[i].key, *made[i]);
+        }
+
+        QList<Run> runs;
+        for (const Source &source : sources())
+            for (const Preset &preset : Presets::all()) {
+                if (!concerns(source, preset))
+                    continue;
+                const Run r{source.key, preset.id,
+                            dir.filePath("out/" + source.key + "." + preset.id + "." + preset.ext)};
+                runs << r;
+                m_runs.insert(tag(source.key, preset.id), r);
+            }
+        const bool plainLists = qEnvironmentVariableIsSet("TARNEL_MATRIX_PLAIN_LISTS");
+        const QList<Outcome> outcomes =
+            QtConcurrent::blockingMapped(&pool, runs, [&dir, &infos, plainLists](const Run &r) {
+                return convertAndRead(dir, r, infos.value(r.sourceKey), plainLists);
+            });
+        for (int i = 0; i < runs.size(); ++i)
+            m_outcomes.insert(tag(runs[i].sourceKey, runs[i].presetId), outcomes[i]);
+
+        const QString reportPath = qEnvironmentVariable("TARNEL_COMPATIBILITY_OUT");
+        if (!reportPath.isEmpty()) {
+            m_report.setFileName(reportPath);
+            QVERIFY(m_report.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (const Preset &preset : Presets::all())
+                m_report.write(QStringList{"preset", preset.id, preset.name}.join('\t').toUtf8() + '\n');
+            for (const Source &source : sources())
+                m_report.write(
+                    QStringList{"source", source.key, source.label, source.checks}.join('\t').toUtf8() +
+                    '\n');
+        }
+    }
+
+    void matrix_data()
+    {
+        QTest::addColumn<QString>("sourceKey");
+        QTest::addColumn<QString>("presetId");
+        for (const Source &source : sources())
+            for (const Preset &preset : Presets::all())
+                if (concerns(source, preset))
+                    QTest::newRow(qPrintable(tag(source.key, preset.id))) << source.key << preset.id;
+    }
+
+    void matrix()
+    {
+        QFETCH(QString, sourceKey);
+        QFETCH(QString, presetId);
+        const Source &source = sourceByKey(sourceKey);
+        const Preset preset = Presets::byId(presetId);
+        const Outcome outcome = m_outcomes.value(tag(sourceKey, presetId));
+        const QString output = m_runs.value(tag(sourceKey, presetId)).output;
+        m_note.clear();
+        QVERIFY2(outcome.ran && outcome.exitCode == 0,
+                 qPrintable(outcome.errors + "\n" + outcome.arguments.join(QLatin1Char(' '))));
+
+        const QJsonObject probed = outcome.probed;
+        QJsonObject video, audio;
+        int others = 0;
+        for (const QJsonValue &v : probed.value("streams").toArray()) {
+            const QJsonObject s = v.toObject();
+            const QString type = s.value("codec_type").toString();
+            if (type == "video" && video.isEmpty())
+                video = s;
+            else if (type == "audio" && audio.isEmpty())
+                audio = s;
+            else
+                ++others;
+        }
+        // Stream kinds and counts: the picture (video presets) and one sound, nothing else.
+        QCOMPARE(others, 0);
+        QCOMPARE(!video.isEmpty(), preset.hasVideo);
+        QVERIFY(!audio.isEmpty());
+
+        // Sound: codec, two channels, the preset's rate, or at most 48 kHz.
+        const QString audioCodec = preset.args.value(preset.args.indexOf("-c:a") + 1);
+        const QHash<QString, QString> codecNames = {{"aac", "aac"}, {"libmp3lame", "mp3"}, {"mp2", "mp2"}};
+        QCOMPARE(audio.value("codec_name").toString(), codecNames.value(audioCodec));
+        QCOMPARE(audio.value("channels").toInt(), 2);
+        const int presetRate =
+            preset.args.contains("-ar") ? preset.args.value(preset.args.indexOf("-ar") + 1).toInt() : 0;
+        const int sampleRate = audio.value("sample_rate").toString().toInt();
+        QCOMPARE(sampleRate, presetRate ? presetRate : 48000);
+
+        const QString kHz = QString::number(sampleRate / 1000.0) + QStringLiteral(" kHz");
+        if (!preset.hasVideo) {
+            m_note = kHz;
+            return;
+        }
+
+        // Picture: codec and profile, size, square pixels, 8-bit 4:2:0, 25 frames a second, SDR.
+        const QString videoCodec = preset.args.value(preset.args.indexOf("-c:v") + 1);
+        const int level = video.value("level").toInt();
+        if (videoCodec == "libx264") {
+            QCOMPARE(video.value("codec_name").toString(), QStringLiteral("h264"));
+            if (preset.args.contains("baseline")) {
+                QCOMPARE(video.value("profile").toString(), QStringLiteral("Constrained Baseline"));
+                QCOMPARE(level, 30);
+            } else {
+                QCOMPARE(video.value("profile").toString(), QStringLiteral("High"));
+                // A picture of at most 1080 lines needs no level above 4.0.
+                if (video.value("width").toInt() * video.value("height").toInt() <= 1920 * 1088)
+                    QVERIFY2(level <= 40, qPrintable(QString::number(level)));
+            }
+        } else if (videoCodec == "mpeg4") {
+            QCOMPARE(video.value("codec_tag_string").toString(), QStringLiteral("XVID"));
+            QCOMPARE(video.value("profile").toString(), QStringLiteral("Simple Profile"));
+            QCOMPARE(level, 5);
+        } else {
+            QCOMPARE(video.value("codec_name").toString(), QStringLiteral("mpeg2video"));
+        }
+        const QSize size(video.value("width").toInt(), video.value("height").toInt());
+        const QSize promised = promisedSize(preset, source.displayWidth, source.displayHeight);
+        QVERIFY2(qAbs(size.width() - promised.width()) <= 2 && qAbs(size.height() - promised.height()) <= 2,
+                 qPrintable(QStringLiteral("%1×%2, promised %3×%4")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(promised.width())
+                                .arg(promised.height())));
+        QVERIFY(size.width() % 2 == 0 && size.height() % 2 == 0);
+        // Square pixels (the width-only scale of the general presets may leave a rounding, 1280:1281).
+        const QString sar = video.value("sample_aspect_ratio").toString();
+        const double pixelAspect = sar.isEmpty() ? 1.0 : rate(QString(sar).replace(':', '/'));
+        QVERIFY2(qAbs(pixelAspect - 1.0) < 0.01, qPrintable(sar));
+        QCOMPARE(video.value("pix_fmt").toString(), QStringLiteral("yuv420p"));
+        QCOMPARE(rate(video.value("avg_frame_rate").toString()), 25.0);
+        for (const QString key : {"color_transfer", "color_primaries"}) {
+            const QString value = video.value(key).toString();
+            QVERIFY2(!value.contains("smpte2084") && !value.contains("arib") && !value.contains("bt2020"),
+                     qPrintable(key + "=" + value));
+        }
+        for (const QJsonValue &side : video.value("side_data_list").toArray())
+            QCOMPARE(side.toObject().value("rotation").toDouble(), 0.0);
+
+        // The motion, not a still picture: as many frames as the picture lasts.
+        const int packets = video.value("nb_read_packets").toString().toInt();
+        QVERIFY2(packets >= int(source.seconds * 25 * 0.9), qPrintable(QString::number(packets) + " frames"));
+
+        // Sound and picture start together.
+        const auto videoStart = number(video.value("start_time"));
+        const auto audioStart = number(audio.value("start_time"));
+        if (videoStart && audioStart)
+            QVERIFY2(qAbs(*videoStart - *audioStart) < 0.1,
+                     qPrintable(QStringLiteral("%1 / %2").arg(*videoStart).arg(*audioStart)));
+
+        // The picture inside the head unit's frame keeps its shape.
+        QString framedNote;
+        if (size == QSize(720, 480)) {
+            const QString crop = outcome.crop;
+            const QRegularExpressionMatchIterator all =
+                QRegularExpression("crop=(\\d+):(\\d+):").globalMatch(crop);
+            QRegularExpressionMatch last;
+            for (auto it = all; it.hasNext();)
+                last = it.next();
+            QVERIFY2(last.hasMatch(), qPrintable(crop.right(500)));
+            const QSize framed = framedPicture(source.displayWidth, source.displayHeight);
+            const QSize seen(last.captured(1).toInt(), last.captured(2).toInt());
+            // Edges blur a few pixels into the bars; a wrong shape is off by a hundred or more.
+            QVERIFY2(qAbs(seen.width() - framed.width()) <= 10 && qAbs(seen.height() - framed.height()) <= 10,
+                     qPrintable(QStringLiteral("picture %1×%2 in the frame, expected %3×%4")
+                                    .arg(seen.width())
+                                    .arg(seen.height())
+                                    .arg(framed.width())
+                                    .arg(framed.height())));
+            framedNote = QStringLiteral(" (picture %1×%2)").arg(seen.width()).arg(seen.height());
+        }
+
+        // Deinterlaced frames look like the pictures of their moment (a woven or blended frame
+        // scores far lower).
+        if (source.interlaced) {
+            const QString text = outcome.comparison;
+            const QRegularExpressionMatch m = QRegularExpression("average:([0-9.]+|inf)").match(text);
+            QVERIFY2(m.hasMatch(), qPrintable(text.right(500)));
+            const double psnr = m.captured(1) == "inf" ? 100 : m.captured(1).toDouble();
+            QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        }
+
+        // HDR: tone-mapped pictures keep their colour; HDR signal shown as SDR looks washed out (a
+        // third of the saturation or less).
+        if (source.hdr) {
+            const QStringList parts = outcome.colour.split("\nSDR\n");
+            QCOMPARE(parts.size(), 2);
+            const double seen = meanOf(parts[0], "lavfi.signalstats.SATAVG");
+            const double meant = meanOf(parts[1], "lavfi.signalstats.SATAVG");
+            QVERIFY2(meant > 0 && seen >= 0.45 * meant,
+                     qPrintable(QStringLiteral("saturation %1 of %2").arg(seen).arg(meant)));
+        }
+
+        // Late sound: real silence in front, so every player starts it with the picture.
+        if (source.lateSound) {
+            const QString text = outcome.silence;
+            const QRegularExpressionMatch start =
+                QRegularExpression("silence_start: ([-0-9.e]+)").match(text);
+            const QRegularExpressionMatch end = QRegularExpression("silence_end: ([0-9.]+)").match(text);
+            QVERIFY2(start.hasMatch() && end.hasMatch(), qPrintable(text.right(500)));
+            QVERIFY2(start.captured(1).toDouble() < 0.05, qPrintable(start.captured(0)));
+            QVERIFY2(qAbs(end.captured(1).toDouble() - 2.0) < 0.15, qPrintable(end.captured(0)));
+        }
+
+        m_note = QStringLiteral("%1×%2%3, %4").arg(size.width()).arg(size.height()).arg(framedNote, kHz);
+    }
+
+    void cleanup()
+    {
+        if (!m_report.isOpen() || QTest::currentTestFunction() != QLatin1String("matrix"))
+            return;
+        const QString row = QString::fromUtf8(QTest::currentDataTag());
+        const Run r = m_runs.value(row);
+        m_report.write(QStringList{"result", r.sourceKey, r.presetId,
+                                   QTest::currentTestFailed() ? "failed" : "ok",
+                                   QTest::currentTestFailed() ? QString() : m_note}
+                           .join('\t')
+                           .toUtf8() +
+                       '\n');
+        m_report.flush();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMatrix)
+#include "tst_matrix.moc"
