@@ -1,5 +1,5 @@
 // The window with stand-in tools and a few jobs in every state, for looking at it:
-//   tarnel_window_demo rows [--hover-first] [--height H]   every row state (waiting, running, done, …)
+//   tarnel_window_demo rows [--hover-first] [--height H] [--size WxH]   every row state (waiting, running, done, …)
 //   tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
 // --pick-files / --pick-output open the source or output panel over it.
@@ -110,6 +110,12 @@ int main(int argc, char *argv[])
     const qsizetype heightAt = args.indexOf(QLatin1String("--height"));
     if (heightAt > 0 && heightAt + 1 < args.size())
         window->setHeight(args.at(heightAt + 1).toInt());
+    const qsizetype sizeAt = args.indexOf(QLatin1String("--size"));
+    if (sizeAt > 0 && sizeAt + 1 < args.size()) {
+        const QStringList size = args.at(sizeAt + 1).split(QLatin1Char('x'));
+        if (size.size() == 2)
+            window->resize(size.at(0).toInt(), size.at(1).toInt());
+    }
     if (args.contains(QLatin1String("--pick-files")))
         QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickFiles"); });
     if (args.contains(QLatin1String("--pick-output")))

@@ -82,6 +82,53 @@ Item {
             verify(view.fileList.width >= 420)
         }
 
+        // The start / stop and reveal buttons stay inside the window at every size, below the
+        // scrolling part of the settings column, which shows its indicator when it overflows.
+        function test_mainActionInReach_data() {
+            return [{ tag: "900x620", width: 900, height: 620 },
+                    { tag: "1000x680", width: 1000, height: 680 },
+                    { tag: "1600x1000", width: 1600, height: 1000 }]
+        }
+        function test_mainActionInReach(data) {
+            root.width = data.width
+            root.height = data.height
+            const view = makeView()
+            const settings = view.settings
+            const inWindow = item => {
+                const top = item.mapToItem(view, 0, 0).y
+                return item.visible && top >= view.header.height && top + item.height <= view.height
+            }
+            const start = findChild(settings, "startButton")
+            const stop = findChild(settings, "stopButton")
+            const reveal = findChild(settings, "revealButton")
+            verify(inWindow(start), "start in view")
+            verify(!reveal.visible)
+
+            view.queue.add([Fixture.makeFile("reach/" + data.tag + "/a.mkv"), Fixture.makeFile("reach/" + data.tag + "/b.mkv")])
+            Fixture.setState(view.queue.jobs.at(0), Job.Done)
+            tryVerify(() => reveal.visible)
+            verify(inWindow(start), "start in view with reveal")
+            verify(inWindow(reveal), "reveal in view")
+            // The stop button takes the start button's place.
+            compare(stop.parent, start.parent)
+
+            // Whatever the scrolling part holds, the buttons stay put below it.
+            const scroll = settings.scroll
+            const indicator = findChild(settings, "scrollIndicator")
+            verify(scroll.y + scroll.height <= start.mapToItem(settings, 0, 0).y)
+            waitForRendering(view)
+            if (data.height <= 680)
+                tryVerify(() => scroll.contentHeight > scroll.height, 1000, "the settings overflow at this size")
+            compare(indicator.visible, scroll.contentHeight > scroll.height)
+            if (indicator.visible) {
+                scroll.contentY = scroll.contentHeight - scroll.height
+                verify(inWindow(start) && inWindow(reveal))
+                verify(findChild(settings, "chooseFolder").mapToItem(settings, 0, 0).y < scroll.y + scroll.height)
+            }
+            root.width = 1000
+            root.height = 680
+        }
+
         function test_emptyListShowsTheDropZone() {
             const view = makeView()
             const list = view.fileList
