@@ -2,7 +2,9 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "dialoglook.h"
 #include "termination.h"
+#include "translations.h"
 
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
@@ -12,13 +14,16 @@ int main(int argc, char *argv[])
 {
     // A widgets application: the open panels are widget file dialogs.
     QApplication app(argc, argv);
+    Translations::install();
+    DialogLook::apply();
     // Ended by the session: close as if the window had been closed, so a running conversion is
     // stopped and its unfinished output removed when the window's queue goes away.
     Termination::onSignal([] { QCoreApplication::quit(); });
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
     return app.exec();
 }

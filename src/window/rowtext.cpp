@@ -1,9 +1,11 @@
 #include "rowtext.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace RowText {
 
@@ -35,7 +37,11 @@ QString progressText(double progress, const QString &speed)
 
 QString fileCount(qint64 count)
 {
-    return QStringLiteral("%1 файлов").arg(count);
+    // Number forms come from the application's catalogue; without it the text reads as written.
+    if (count < 0 || count > std::numeric_limits<int>::max())
+        return QStringLiteral("%1 файлов").arg(count);
+    return QCoreApplication::translate("RowText", "%n файлов", "the number of jobs in the list, under it",
+                                       int(count));
 }
 
 QString byteSize(qint64 bytes, const QLocale &locale)

@@ -13,12 +13,14 @@ namespace RowText {
 
 // "1920×1080  ·  4:05  ·  H264  ·  → 12.3 MB": the facts known about the source, and the output
 // size once the job is done. Empty when nothing is known yet.
-QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize, const QLocale &locale = QLocale());
+QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize,
+                 const QLocale &locale = QLocale());
 
 // "37%  ·  2.47x": the whole percentage (truncated) and the speed as ffmpeg reported it.
 QString progressText(double progress, const QString &speed);
 
-// "3 файлов": the number of jobs in the list.
+// "1 файл", "3 файла", "5 файлов": the number of jobs in the list, in the number form the
+// application's catalogue gives (see Translations).
 QString fileCount(qint64 count);
 
 // A short size with decimal units in the user's locale ("12.3 MB").

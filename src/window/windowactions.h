@@ -2,8 +2,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
+#include <QUrl>
 
 #include "conversionqueue.h"
 #include <QQuickItem>

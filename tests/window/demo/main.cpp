@@ -1,10 +1,12 @@
 // The window with stand-in tools and a few jobs in every state, for looking at it:
-//   tarnel_window_demo rows [--hover-first] [--height H] [--size WxH]   every row state (waiting, running, done, …)
-//   tarnel_window_demo batch                  a batch converting, one job after another
+//   tarnel_window_demo rows [--hover-first] [--height H] [--size WxH]   every row state (waiting, running,
+//   done, …) tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
 // --pick-files / --pick-output open the source or output panel over it.
 #include "conversionqueue.h"
+#include "dialoglook.h"
 #include "fixture.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -35,13 +37,15 @@ void showRows(Fixture &fixture, ConversionQueue *queue)
         fixture.makeFile(QStringLiteral("rows/Новый файл.mkv")),
         fixture.makeFile(QStringLiteral("rows/Сломанный файл.mkv")),
         fixture.makeFile(QStringLiteral("rows/Остановленный.mp4")),
-        fixture.makeFile(QStringLiteral(
-            "rows/Очень длинное название записи телевизионного сериала с подробностями — сезон 01 серия 07 (1080p).mkv")),
+        fixture.makeFile(QStringLiteral("rows/Очень длинное название записи телевизионного сериала с "
+                                        "подробностями — сезон 01 серия 07 (1080p).mkv")),
     };
-    fixture.sidecar(urls[4], QStringLiteral(".json"),
-                    R"({"streams":[{"index":0,"codec_type":"audio","codec_name":"mp3","channels":2}],"format":{"duration":"205.4"}})");
-    fixture.sidecar(urls[3], QStringLiteral(".json"),
-                    R"({"streams":[{"index":0,"codec_type":"video","codec_name":"hevc","width":3840,"height":2160}],"format":{"duration":"5400"}})");
+    fixture.sidecar(
+        urls[4], QStringLiteral(".json"),
+        R"({"streams":[{"index":0,"codec_type":"audio","codec_name":"mp3","channels":2}],"format":{"duration":"205.4"}})");
+    fixture.sidecar(
+        urls[3], QStringLiteral(".json"),
+        R"({"streams":[{"index":0,"codec_type":"video","codec_name":"hevc","width":3840,"height":2160}],"format":{"duration":"5400"}})");
     fixture.sidecar(urls[5], QStringLiteral(".hold")); // its probe has not answered yet
     queue->add(urls);
 
@@ -61,9 +65,10 @@ void showRows(Fixture &fixture, ConversionQueue *queue)
         set(3, Job::State::Running); // just started: 0 % and no speed yet
         set(6, Job::State::Running);
         set(6, Job::State::Failed,
-            QStringLiteral("Error while opening encoder for output stream #0:0 - maybe incorrect parameters such "
-                           "as bit_rate, rate, width or height. Conversion failed because the encoder could not be "
-                           "opened with the requested settings."));
+            QStringLiteral(
+                "Error while opening encoder for output stream #0:0 - maybe incorrect parameters such "
+                "as bit_rate, rate, width or height. Conversion failed because the encoder could not be "
+                "opened with the requested settings."));
         set(7, Job::State::Cancelled);
     });
 }
@@ -87,6 +92,8 @@ void runBatch(Fixture &fixture, ConversionQueue *queue)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    Translations::install();
+    DialogLook::apply();
     const QStringList args = app.arguments();
     const QString mode = args.size() > 1 ? args.at(1) : QStringLiteral("rows");
 
@@ -121,9 +128,8 @@ int main(int argc, char *argv[])
     if (args.contains(QLatin1String("--pick-output")))
         QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickOutput"); });
     if (args.contains(QLatin1String("--hover-first"))) {
-        QTimer::singleShot(2000, window, [window] {
-            QCursor::setPos(window->mapToGlobal(QPoint(300, 110)));
-        });
+        QTimer::singleShot(2000, window,
+                           [window] { QCursor::setPos(window->mapToGlobal(QPoint(300, 110))); });
     }
     return app.exec();
 }

@@ -202,7 +202,7 @@ Item {
             const list = view.fileList
             verify(!list.dropZone.visible)
             verify(list.listView.visible)
-            compare(list.counter.text, "3 файлов")
+            compare(list.counter.text, "3 файла")
             verify(list.clearButton.visible)
             tryCompare(list.listView, "count", 3)
             for (let i = 0; i < 3; ++i)
@@ -237,10 +237,10 @@ Item {
             Fixture.setState(view.queue.jobs.at(0), Job.Done)
             Fixture.setState(view.queue.jobs.at(2), Job.Failed, "код 1")
             const list = view.fileList
-            compare(list.counter.text, "3 файлов")
+            compare(list.counter.text, "3 файла")
             mouseClick(list.clearButton)
             compare(names(view.queue), ["waiting.mkv"])
-            compare(list.counter.text, "1 файлов")
+            compare(list.counter.text, "1 файл")
             mouseClick(list.clearButton)
             compare(view.queue.count, 1)
 
