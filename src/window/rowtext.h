@@ -16,6 +16,19 @@ namespace RowText {
 QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize,
                  const QLocale &locale = QLocale());
 
+// The job's state in words, for assistive tools: "В очереди", "Конвертируется, 37%",
+// "Готово, 12.3 MB", "Ошибка: <message>", "Остановлено".
+QString stateText(Job::State state, double progress, qint64 outputSize, const QString &message,
+                  const QLocale &locale = QLocale());
+
+// What an assistive tool reads after a row's name: its state, then the facts about the source.
+QString accessibleDescription(const MediaInfo &info, Job::State state, double progress, qint64 outputSize,
+                              const QString &message, const QLocale &locale = QLocale());
+
+// A file name shown on one line: control characters (a line break, a tab) become visible
+// marks, so the whole name and its extension stay readable.
+QString visibleName(const QString &name);
+
 // "37%  ·  2.47x": the whole percentage (truncated) and the speed as ffmpeg reported it.
 QString progressText(double progress, const QString &speed);
 
@@ -48,5 +61,8 @@ public:
     Q_INVOKABLE QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize) const;
     Q_INVOKABLE QString progressText(double progress, const QString &speed) const;
     Q_INVOKABLE QString fileCount(qint64 count) const;
+    Q_INVOKABLE QString accessibleDescription(const MediaInfo &info, Job::State state, double progress,
+                                              qint64 outputSize, const QString &message) const;
+    Q_INVOKABLE QString visibleName(const QString &name) const;
     Q_INVOKABLE double fillWidth(double trackWidth, double progress) const;
 };

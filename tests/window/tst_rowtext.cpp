@@ -107,6 +107,77 @@ private slots:
                  expected);
     }
 
+    // What an assistive tool hears for each state: the state first, then the source's facts.
+    void accessibleDescription_data()
+    {
+        QTest::addColumn<Job::State>("state");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<qint64>("outputSize");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("probed");
+        QTest::addColumn<QString>("expected");
+        const QString facts = QStringLiteral(". 1920×1080  ·  4:05  ·  H264");
+        QTest::newRow("waiting") << Job::State::Waiting << 0.0 << qint64(0) << QString() << true
+                                 << "В очереди" + facts;
+        QTest::newRow("waiting, not probed yet")
+            << Job::State::Waiting << 0.0 << qint64(0) << QString() << false << QStringLiteral("В очереди");
+        QTest::newRow("running, truncated percentage") << Job::State::Running << 0.379 << qint64(0)
+                                                       << QString() << true << "Конвертируется, 37%" + facts;
+        QTest::newRow("running, just started") << Job::State::Running << 0.0 << qint64(0) << QString()
+                                               << false << QStringLiteral("Конвертируется, 0%");
+        QTest::newRow("done with its size, told once")
+            << Job::State::Done << 1.0 << qint64(48200000) << QString() << true << "Готово, 48.2 MB" + facts;
+        QTest::newRow("done, no size")
+            << Job::State::Done << 1.0 << qint64(0) << QString() << false << QStringLiteral("Готово");
+        QTest::newRow("failed with its message")
+            << Job::State::Failed << 0.2 << qint64(0) << QStringLiteral("код 1") << true
+            << "Ошибка: код 1" + facts;
+        QTest::newRow("cancelled, differs from waiting")
+            << Job::State::Cancelled << 0.5 << qint64(0) << QString() << true << "Остановлено" + facts;
+    }
+
+    void accessibleDescription()
+    {
+        QFETCH(Job::State, state);
+        QFETCH(double, progress);
+        QFETCH(qint64, outputSize);
+        QFETCH(QString, message);
+        QFETCH(bool, probed);
+        QFETCH(QString, expected);
+        MediaInfo info;
+        if (probed) {
+            info.width = 1920;
+            info.height = 1080;
+            info.duration = 245;
+            info.videoCodec = QStringLiteral("h264");
+        }
+        QCOMPARE(RowText::accessibleDescription(info, state, progress, outputSize, message,
+                                                QLocale(QLocale::English, QLocale::UnitedStates)),
+                 expected);
+    }
+
+    void visibleName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("Фильм (2020).mkv") << QStringLiteral("Фильм (2020).mkv");
+        QTest::newRow("line feed") << QStringLiteral("Part one\nPart two.mkv")
+                                   << QStringLiteral("Part one\u240APart two.mkv");
+        QTest::newRow("carriage return and tab")
+            << QStringLiteral("a\r\tb.mp4") << QStringLiteral("a\u240D\u2409b.mp4");
+        QTest::newRow("escape and delete")
+            << QStringLiteral("x\x1b\x7f.avi") << QStringLiteral("x\u241B\u2421.avi");
+        QTest::newRow("C1 control") << QStringLiteral("x\u0085y.mov") << QStringLiteral("x\uFFFDy.mov");
+        QTest::newRow("line separator") << QStringLiteral("x\u2028y.mov") << QStringLiteral("x\u21B5y.mov");
+    }
+
+    void visibleName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(RowText::visibleName(name), expected);
+    }
+
     void byteSizeFollowsTheLocale_data()
     {
         QTest::addColumn<QString>("locale");

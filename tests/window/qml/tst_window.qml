@@ -129,6 +129,72 @@ Item {
             root.height = 680
         }
 
+        // The list is one stop of the Tab chain; the keyboard moves through its rows, every
+        // focused row is scrolled into view and shows its ring, and Delete acts on that row only.
+        function test_keyboardFollowsIntoView() {
+            const view = makeView()
+            // A thousand jobs whose probes answer at once (no tool to start).
+            Fixture.setToolsPresent(false)
+            const urls = []
+            for (let i = 0; i < 1000; ++i)
+                urls.push(Fixture.makeFile("keys/1/Clip " + (i + 1) + ".mkv"))
+            view.queue.add(urls)
+            Fixture.setToolsPresent(true)
+            view.queue.trackChoice = 1
+            tryCompare(view.queue, "ffmpegAvailable", true, 5000)
+            const list = view.fileList.listView
+            tryVerify(() => list.visible && list.count === 1000)
+            const row = index => list.itemAtIndex(index)
+            const focusedAt = index => {
+                const r = row(index)
+                if (!r || !r.activeFocus)
+                    return false
+                const y = r.mapToItem(list, 0, 0).y
+                return y >= 0 && y + r.height <= list.height && findChild(r, "focusRing").visible
+            }
+
+            // Shift+Tab from the footer enters the list at its first row.
+            view.fileList.addButton.forceActiveFocus()
+            keyClick(Qt.Key_Backtab)
+            verify(focusedAt(0), "first row focused in view")
+            keyClick(Qt.Key_End)
+            verify(focusedAt(999), "last row focused in view")
+            verify(list.contentY > 0)
+            keyClick(Qt.Key_Up)
+            verify(focusedAt(998))
+            keyClick(Qt.Key_PageUp)
+            verify(focusedAt(998 - list.pageRows))
+
+            // Tab leaves the list through the row's remove button; Shift+Tab comes back to the
+            // same row, scrolled into view again.
+            keyClick(Qt.Key_Tab)
+            verify(row(998 - list.pageRows).removeButton.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(view.fileList.addButton.activeFocus, "two presses from a row to the footer")
+            list.contentY = list.originY
+            keyClick(Qt.Key_Backtab)
+            verify(focusedAt(998 - list.pageRows))
+
+            // Delete takes out the focused row's job and moves the keyboard to the next row.
+            keyClick(Qt.Key_Home)
+            verify(focusedAt(0))
+            const first = view.queue.jobs.at(0).name
+            keyClick(Qt.Key_Delete)
+            compare(view.queue.count, 999)
+            verify(view.queue.jobs.at(0).name !== first)
+            tryVerify(() => focusedAt(0))
+            compare(row(0).job.name, "Clip 2.mkv")
+
+            // Scrolled away from the focused row, Delete removes nothing unseen; the arrow keys
+            // bring the keyboard back into view.
+            list.contentY = list.originY + list.contentHeight / 2
+            tryVerify(() => !row(0) || !row(0).activeFocus)
+            keyClick(Qt.Key_Delete)
+            compare(view.queue.count, 999)
+            keyClick(Qt.Key_Down)
+            verify(focusedAt(1))
+        }
+
         function test_emptyListShowsTheDropZone() {
             const view = makeView()
             const list = view.fileList
