@@ -20,7 +20,8 @@ T.ScrollBar {
     orientation: Qt.Vertical
     policy: overflows ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
     visible: overflows
-    minimumSize: height > 0 ? Math.min(1, minimumThumbLength / height) : 0
+    readonly property real trackLength: height - topPadding - bottomPadding
+    minimumSize: trackLength > 0 ? Math.min(1, minimumThumbLength / trackLength) : 0
 
     contentItem: Rectangle {
         objectName: "thumb"

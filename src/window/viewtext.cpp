@@ -141,6 +141,13 @@ QString installExplanation()
 #endif
 }
 
+QString breakBetweenWords(const QString &text)
+{
+    QString joined = text;
+    joined.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));
+    return joined;
+}
+
 QString revealTitle()
 {
 #ifdef Q_OS_MACOS

@@ -36,6 +36,10 @@ QString installCommandFromFiles(const QStringList &paths);
 QString installCommand();
 // The notice's explanation; the terminal is called by its name on each system.
 QString installExplanation();
+// `text` for a wrapping label that may break only between words: no break after a slash
+// ("AVI/Xvid" stays whole), by a word joiner (U+2060) after each one.
+QString breakBetweenWords(const QString &text);
+
 // The reveal button's title: the file manager by its name on each system.
 QString revealTitle();
 
@@ -70,6 +74,10 @@ public:
 
     Q_INVOKABLE QString counter(int done, int total) const;
     Q_INVOKABLE QString folderLine(const QUrl &folder) const;
+    Q_INVOKABLE QString breakBetweenWords(const QString &text) const
+    {
+        return ViewText::breakBetweenWords(text);
+    }
 
     // Puts the install command shown on the clipboard, replacing what was there.
     Q_INVOKABLE void copyInstallCommand() const;

@@ -145,6 +145,11 @@ Item {
             const list = view.fileList.listView
             tryVerify(() => list.visible && list.count === 1000)
             const row = index => list.itemAtIndex(index)
+            // The scroll thumb of a thousand rows is still long enough to grab.
+            const indicator = findChild(list, "scrollIndicator")
+            waitForRendering(list)
+            verify(indicator.visible)
+            verify(indicator.contentItem.height >= 36, "thumb " + indicator.contentItem.height)
             const focusedAt = index => {
                 const r = row(index)
                 if (!r || !r.activeFocus)

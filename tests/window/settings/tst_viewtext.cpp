@@ -30,6 +30,7 @@ private slots:
     void installCommand_data();
     void installCommand();
     void platformTexts();
+    void breakBetweenWords();
     void copyReplacesClipboard();
     void revealAsksTheFileManager();
     void revealFallsBackToTheFolder_data();
@@ -175,6 +176,14 @@ void TestViewText::platformTexts()
         QStringLiteral(
             "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в терминале:"));
 #endif
+}
+
+void TestViewText::breakBetweenWords()
+{
+    QCOMPARE(ViewText::breakBetweenWords(QStringLiteral("Магнитола — запасной (AVI/Xvid)")),
+             QStringLiteral("Магнитола — запасной (AVI/\u2060Xvid)"));
+    QCOMPARE(ViewText::breakBetweenWords(QStringLiteral("a/b/c")), QStringLiteral("a/\u2060b/\u2060c"));
+    QCOMPARE(ViewText::breakBetweenWords(QStringLiteral("MP4 720p")), QStringLiteral("MP4 720p"));
 }
 
 void TestViewText::copyReplacesClipboard()
