@@ -3,6 +3,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "dialoglook.h"
+#include "rendering.h"
 #include "termination.h"
 #include "translations.h"
 
@@ -16,14 +17,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Translations::install();
     DialogLook::apply();
+    Rendering::choose();
     // Ended by the session: close as if the window had been closed, so a running conversion is
     // stopped and its unfinished output removed when the window's queue goes away.
     Termination::onSignal([] { QCoreApplication::quit(); });
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
     return app.exec();
 }

@@ -25,8 +25,8 @@ private:
     static QFileDialog *openDialog(const QString &name)
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QFileDialog *>(widget);
-                dialog && dialog->objectName() == name && dialog->isVisible())
+            if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->objectName() == name
+                && dialog->isVisible())
                 return dialog;
         }
         return nullptr;
@@ -75,8 +75,7 @@ private slots:
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
         dialog->setDirectory(m_dir.path());
 
-        select(dialog,
-               {m_dir.filePath(QStringLiteral("Season 1")), m_dir.filePath(QStringLiteral("Film.mp4"))});
+        select(dialog, {m_dir.filePath(QStringLiteral("Season 1")), m_dir.filePath(QStringLiteral("Film.mp4"))});
         QPushButton *open = button(dialog, QDialogButtonBox::Open);
         QVERIFY(open);
         QVERIFY(open->isEnabled());
@@ -95,8 +94,7 @@ private slots:
     void cancelChoosesNothing()
     {
         bool called = false;
-        Pickers::chooseFilesAndFolders(nullptr, QStringLiteral("x"),
-                                       [&](const QList<QUrl> &) { called = true; });
+        Pickers::chooseFilesAndFolders(nullptr, QStringLiteral("x"), [&](const QList<QUrl> &) { called = true; });
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog(QStringLiteral("filesAndFoldersDialog"))));
         dialog->setDirectory(m_dir.path());

@@ -6,6 +6,7 @@
 #include "conversionqueue.h"
 #include "dialoglook.h"
 #include "fixture.h"
+#include "rendering.h"
 #include "translations.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Translations::install();
     DialogLook::apply();
+    qInfo("%s", qPrintable(Rendering::choose()));
     const QStringList args = app.arguments();
     const QString mode = args.size() > 1 ? args.at(1) : QStringLiteral("rows");
 
