@@ -196,15 +196,19 @@ Item {
                     active: !row.running && row.showsRemove
                     visible: active
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: Item {
+                    sourceComponent: IconButton {
                         id: removeButton
                         objectName: "removeButton"
-                        implicitWidth: removeIcon.implicitWidth
-                        implicitHeight: removeIcon.implicitHeight
-
-                        activeFocusOnTab: false
+                        symbol: "xmark.circle.fill"
+                        color: Theme.mutedDim
+                        size: 13
+                        text: "Убрать из списка"
+                        Accessible.description: row.name
+                        // Reached from its row with Tab, not on its own.
+                        focusPolicy: Qt.NoFocus
                         onActiveFocusChanged: row.removeButtonFocused = activeFocus
                         Component.onDestruction: row.removeButtonFocused = false
+                        onClicked: row.removeJob()
                         Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
                         // From the button, Tab leaves the list (when the row stands in one).
                         Keys.onTabPressed: event => {
@@ -212,34 +216,6 @@ Item {
                                 row.ListView.view.leave(true)
                             else
                                 event.accepted = false
-                        }
-                        Keys.onSpacePressed: row.removeJob()
-                        Keys.onReturnPressed: row.removeJob()
-                        Keys.onEnterPressed: row.removeJob()
-
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "Убрать из списка"
-                        Accessible.description: row.name
-                        Accessible.focusable: true
-                        Accessible.onPressAction: row.removeJob()
-
-                        Icon {
-                            id: removeIcon
-                            anchors.centerIn: parent
-                            name: "xmark.circle.fill"
-                            color: Theme.mutedDim
-                            size: 13
-                        }
-
-                        FocusRing {
-                            anchors.fill: parent
-                            visible: removeButton.activeFocus
-                        }
-
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: row.removeJob()
                         }
                     }
                 }

@@ -108,29 +108,15 @@ Item {
             }
 
             // 6
-            Row {
+            SegmentedPicker {
                 id: trackPicker
                 objectName: "trackPicker"
                 Layout.fillWidth: true
-                spacing: 0
-
-                Accessible.role: Accessible.PageTabList
+                segmentName: "track_"
+                titles: ViewText.trackChoices
+                currentIndex: settings.queue.trackChoice
+                onActivated: index => settings.queue.trackChoice = index
                 Accessible.name: "Звуковая дорожка"
-
-                Repeater {
-                    model: ViewText.trackChoices
-                    delegate: Segment {
-                        required property string modelData
-                        required property int index
-                        objectName: "track_" + index
-                        position: index
-                        count: ViewText.trackChoices.length
-                        width: trackPicker.width / 3
-                        title: modelData
-                        checked: settings.queue.trackChoice === index
-                        onActivated: settings.queue.trackChoice = index
-                    }
-                }
             }
 
             // 7
@@ -175,45 +161,15 @@ Item {
                     Accessible.name: text
                 }
 
-                Item {
+                IconButton {
                     id: resetButton
                     objectName: "resetFolder"
                     visible: settings.queue.outputDirectory.toString() !== ""
-                    implicitWidth: resetIcon.implicitWidth
-                    implicitHeight: resetIcon.implicitHeight
-
-                    function activate() {
-                        settings.queue.outputDirectory = "";
-                    }
-
-                    activeFocusOnTab: visible
-                    Keys.onSpacePressed: activate()
-                    Keys.onReturnPressed: activate()
-                    Keys.onEnterPressed: activate()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "Сохранять рядом с исходником"
-                    Accessible.focusable: true
-                    Accessible.onPressAction: activate()
-
-                    RoundedShape {
-                        anchors.fill: parent
-                        anchors.margins: -3
-                        capsule: true
-                        visible: resetButton.activeFocus
-                        borderColor: Theme.alpha(Theme.cyan, 0.8)
-                        borderWidth: 2
-                    }
-                    Icon {
-                        id: resetIcon
-                        name: "xmark.circle.fill"
-                        size: 15
-                        color: Theme.mutedDim
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: resetButton.activate()
-                    }
+                    symbol: "xmark.circle.fill"
+                    size: 15
+                    color: Theme.mutedDim
+                    text: "Сохранять рядом с исходником"
+                    onClicked: settings.queue.outputDirectory = ""
                 }
             }
 
@@ -282,74 +238,5 @@ Item {
         Layout.fillWidth: true
         implicitHeight: 1
         color: Theme.line
-    }
-
-    // One segment of the audio track picker.
-    component Segment: Item {
-        id: segment
-
-        property string title
-        property bool checked: false
-        property int position: 0
-        property int count: 1
-        signal activated()
-
-        function activate() {
-            segment.activated()
-        }
-
-        implicitHeight: segmentLabel.implicitHeight + 2 * 5
-
-        activeFocusOnTab: true
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        Keys.onEnterPressed: activate()
-        // The arrow keys move between the segments and stop at the ends.
-        Keys.onLeftPressed: {
-            if (position > 0)
-                nextItemInFocusChain(false).forceActiveFocus();
-        }
-        Keys.onRightPressed: {
-            if (position < count - 1)
-                nextItemInFocusChain(true).forceActiveFocus();
-        }
-
-        Accessible.role: Accessible.PageTab
-        Accessible.name: title
-        Accessible.checkable: true
-        Accessible.checked: checked
-        Accessible.selectable: true
-        Accessible.selected: checked
-        Accessible.focusable: true
-        Accessible.onPressAction: activate()
-        Accessible.onToggleAction: activate()
-
-        RoundedShape {
-            anchors.fill: parent
-            anchors.margins: 1
-            radius: 6
-            color: segment.checked ? Qt.rgba(1, 1, 1, 0.16) : segmentMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.04)
-            borderColor: segment.activeFocus ? Theme.alpha(Theme.cyan, 0.8) : Theme.line
-            borderWidth: segment.activeFocus ? 2 : 1
-        }
-        Text {
-            id: segmentLabel
-            anchors.centerIn: parent
-            width: parent.width - 8
-            horizontalAlignment: Text.AlignHCenter
-            text: segment.title
-            color: segment.checked ? Theme.text : Theme.muted
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            font.weight: segment.checked ? Font.DemiBold : Font.Normal
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
-        }
-        MouseArea {
-            id: segmentMouse
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: segment.activate()
-        }
     }
 }

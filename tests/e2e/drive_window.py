@@ -98,7 +98,8 @@ def control(root, role, name):
         for node in walk(root):
             controls.setdefault((node.getRoleName(), node.name), node)
     if (role, name) not in controls:
-        fail(f"no {role} '{name}' in the window")
+        named = sorted(r for (r, n) in controls if n == name)
+        fail(f"no {role} '{name}' in the window (roles of that name: {named})")
     return controls[(role, name)]
 
 
@@ -164,7 +165,7 @@ shot(app, "e2e-3-added.png")
 preset = control(window, "radio button", "MP4 720p")
 do(preset, "Press")
 wait_for("MP4 720p selected", lambda: state(preset, pyatspi.STATE_CHECKED))
-english = wait_for("the English segment", lambda: bring(window, "page tab", "Английская"))
+english = wait_for("the English segment", lambda: bring(window, "radio button", "Английская"))
 do(english, "Press")
 wait_for("the English segment chosen", lambda: state(english, pyatspi.STATE_CHECKED))
 shot(app, "e2e-4-settings.png")
