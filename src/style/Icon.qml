@@ -51,7 +51,7 @@ Text {
         objectName: "badge"
         visible: icon.badge !== ""
         text: icon.badge
-        x: parent.width / 2 + icon.font.pixelSize * 0.02
+        x: icon.width - width * 0.9
         y: parent.height / 2 - icon.font.pixelSize * 0.05
         color: icon.color
         font.family: Symbols.family

@@ -48,13 +48,11 @@ Item {
         borderWidth: 1
     }
 
-    RoundedShape {
+    FocusRing {
         anchors.fill: parent
-        anchors.margins: -3
+        capsule: false
         radius: 15
         visible: row.activeFocus
-        borderColor: Theme.alpha(Theme.cyan, 0.8)
-        borderWidth: 3
     }
 
     RowLayout {

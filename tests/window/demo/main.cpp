@@ -2,7 +2,8 @@
 //   tarnel_window_demo rows [--hover-first] [--height H] [--size WxH]   every row state (waiting, running,
 //   done, …) tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
-// --pick-files / --pick-output open the source or output panel over it.
+// --pick-files / --pick-output open the source or output panel over it; --settings-end scrolls
+// the settings column to its end.
 #include "conversionqueue.h"
 #include "dialoglook.h"
 #include "fixture.h"
@@ -129,6 +130,16 @@ int main(int argc, char *argv[])
         QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickFiles"); });
     if (args.contains(QLatin1String("--pick-output")))
         QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickOutput"); });
+    if (args.contains(QLatin1String("--settings-end"))) {
+        // The settings column scrolled to its end (the folder line and its buttons).
+        QTimer::singleShot(2500, content, [content] {
+            auto *settings = content->findChild<QObject *>(QStringLiteral("settings"));
+            auto *scroll = settings ? settings->findChild<QObject *>(QStringLiteral("scroll")) : nullptr;
+            if (scroll)
+                scroll->setProperty("contentY", scroll->property("contentHeight").toReal() -
+                                                    scroll->property("height").toReal());
+        });
+    }
     if (args.contains(QLatin1String("--hover-first"))) {
         QTimer::singleShot(2000, window,
                            [window] { QCursor::setPos(window->mapToGlobal(QPoint(300, 110))); });
