@@ -5,13 +5,16 @@
 #include <QPainter>
 #include <QPen>
 
-DashedOutline::DashedOutline(QQuickItem *parent) : QQuickPaintedItem(parent)
+
+DashedOutline::DashedOutline(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     connect(this, &DashedOutline::changed, this, [this] { update(); });
 }
 
-template <typename T> void DashedOutline::assign(T &member, const T &value)
+template<typename T>
+void DashedOutline::assign(T &member, const T &value)
 {
     if (member == value)
         return;
@@ -19,26 +22,11 @@ template <typename T> void DashedOutline::assign(T &member, const T &value)
     emit changed();
 }
 
-void DashedOutline::setColor(const QColor &color)
-{
-    assign(m_color, color);
-}
-void DashedOutline::setRadius(qreal radius)
-{
-    assign(m_radius, radius);
-}
-void DashedOutline::setLineWidth(qreal width)
-{
-    assign(m_lineWidth, width);
-}
-void DashedOutline::setDash(qreal dash)
-{
-    assign(m_dash, dash);
-}
-void DashedOutline::setGap(qreal gap)
-{
-    assign(m_gap, gap);
-}
+void DashedOutline::setColor(const QColor &color) { assign(m_color, color); }
+void DashedOutline::setRadius(qreal radius) { assign(m_radius, radius); }
+void DashedOutline::setLineWidth(qreal width) { assign(m_lineWidth, width); }
+void DashedOutline::setDash(qreal dash) { assign(m_dash, dash); }
+void DashedOutline::setGap(qreal gap) { assign(m_gap, gap); }
 
 void DashedOutline::paint(QPainter *painter)
 {

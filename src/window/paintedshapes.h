@@ -37,7 +37,8 @@ signals:
     void changed();
 
 private:
-    template <typename T> void assign(T &member, const T &value);
+    template<typename T>
+    void assign(T &member, const T &value);
 
     QColor m_color = Qt::white;
     qreal m_radius = 0;

@@ -2,8 +2,8 @@
 
 #include <QList>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include "conversionqueue.h"
 #include <QQuickItem>
