@@ -2,6 +2,7 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "desktopsession.h"
 #include "dialoglook.h"
 #include "rendering.h"
 #include "termination.h"
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
 {
     // A widgets application: the open panels are widget file dialogs.
     QApplication app(argc, argv);
+    DesktopSession::prepareApplication();
     Translations::install();
     DialogLook::apply();
     Rendering::choose();
@@ -26,5 +28,7 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
+    // Files named on the command line, dock progress, notices, no sleep during a batch.
+    const auto desktop = DesktopSession::attach(engine, argc, argv);
     return app.exec();
 }

@@ -1,0 +1,178 @@
+#include "desktopsession.h"
+
+#include "conversionqueue.h"
+#include "desktoparguments.h"
+#include "job.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QWindow>
+
+#include <cstdio>
+
+DesktopSession::DesktopSession(ConversionQueue *queue, QWindow *window, QObject *parent)
+    : QObject(parent), m_queue(queue), m_window(window), m_inhibitor(inhibitReason)
+{
+    connect(queue, &ConversionQueue::isRunningChanged, this, [this] {
+        if (m_queue && m_queue->isRunning())
+            batchStarted();
+        else
+            batchEnded();
+    });
+    if (queue->isRunning())
+        batchStarted();
+}
+
+DesktopSession::~DesktopSession()
+{
+    // Leaving with a batch running (the application quits): the inhibitor and the dock entry
+    // give back what they hold as they go.
+    for (const Tracked &tracked : std::as_const(m_batch))
+        if (tracked.job)
+            tracked.job->disconnect(this);
+}
+
+void DesktopSession::prepareApplication()
+{
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntry::id));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(
+        QString::fromLatin1(DesktopEntry::id),
+        QIcon(QStringLiteral(":/org/tarnel/icons/%1.svg").arg(QLatin1String(DesktopEntry::id)))));
+}
+
+std::unique_ptr<DesktopSession> DesktopSession::attach(QQmlApplicationEngine &engine, int argc, char **argv)
+{
+    const DesktopArguments::Result arguments = DesktopArguments::read(argc, argv);
+    for (const QString &line : arguments.warnings)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+
+    const QList<QObject *> roots = engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+    auto *queue = window ? window->findChild<ConversionQueue *>() : nullptr;
+    if (!queue)
+        return nullptr;
+
+    // As a drop: each item by its own add(expand([item])), after start-up has finished.
+    QPointer<ConversionQueue> target(queue);
+    for (const QUrl &item : arguments.items)
+        QMetaObject::invokeMethod(
+            queue,
+            [target, item] {
+                if (target)
+                    target->add(ConversionQueue::expand({item}));
+            },
+            Qt::QueuedConnection);
+    return std::make_unique<DesktopSession>(queue, window);
+}
+
+DesktopNotifications::Notice DesktopSession::notice(const BatchOutcome &outcome)
+{
+    DesktopNotifications::Notice notice;
+    if (outcome.cancelled > 0)
+        notice.summary = QStringLiteral("Конвертация остановлена");
+    else if (outcome.failed > 0)
+        notice.summary = QStringLiteral("Конвертация завершена с ошибками");
+    else
+        notice.summary = QStringLiteral("Конвертация завершена");
+
+    QStringList counts{QStringLiteral("Готово: %1 из %2").arg(outcome.done).arg(outcome.total)};
+    if (outcome.failed > 0)
+        counts << QStringLiteral("Ошибок: %1").arg(outcome.failed);
+    if (outcome.cancelled > 0)
+        counts << QStringLiteral("Отменено: %1").arg(outcome.cancelled);
+    QStringList lines{counts.join(QStringLiteral(" · "))};
+    if (outcome.lastOutput.isValid())
+        lines << QStringLiteral("Последний файл: %1")
+                     .arg(QFileInfo(outcome.lastOutput.toLocalFile()).fileName());
+    notice.body = lines.join(QLatin1Char('\n'));
+    notice.file = outcome.lastOutput;
+    notice.failure = outcome.failed > 0;
+    return notice;
+}
+
+void DesktopSession::batchStarted()
+{
+    if (m_following)
+        return;
+    m_batch.clear();
+    m_outcome = {};
+    // The batch converts the jobs waiting now; jobs added later wait for the next one.
+    for (const auto &job : m_queue->jobList()) {
+        if (job->state() != Job::State::Waiting)
+            continue;
+        m_batch.append({job.get(), false});
+        connect(job.get(), &Job::stateChanged, this, &DesktopSession::jobChanged);
+        connect(job.get(), &Job::progressChanged, this, &DesktopSession::showProgress);
+    }
+    if (m_batch.isEmpty())
+        return; // nothing to convert: the batch ends at once
+    m_following = true;
+    m_inhibitor.acquire();
+    showProgress();
+}
+
+void DesktopSession::jobChanged()
+{
+    for (Tracked &tracked : m_batch) {
+        if (!tracked.job || tracked.finished || !tracked.job->isFinished())
+            continue;
+        tracked.finished = true;
+        switch (tracked.job->state()) {
+        case Job::State::Done:
+            ++m_outcome.done;
+            m_outcome.lastOutput = tracked.job->outputURL();
+            break;
+        case Job::State::Failed:
+            ++m_outcome.failed;
+            break;
+        default:
+            ++m_outcome.cancelled;
+            break;
+        }
+    }
+    showProgress();
+}
+
+void DesktopSession::showProgress()
+{
+    if (!m_following)
+        return;
+    double sum = 0;
+    qint64 remaining = 0;
+    qint64 total = 0;
+    for (const Tracked &tracked : std::as_const(m_batch)) {
+        if (!tracked.finished && !tracked.job)
+            continue; // taken out of the list before its turn
+        ++total;
+        if (tracked.finished) {
+            sum += 1;
+        } else {
+            ++remaining;
+            if (tracked.job && tracked.job->state() == Job::State::Running)
+                sum += tracked.job->progress();
+        }
+    }
+    if (total > 0)
+        m_launcher.show(sum / total, remaining);
+}
+
+void DesktopSession::batchEnded()
+{
+    if (!m_following)
+        return;
+    jobChanged(); // states set in the same turn as the end of the batch
+    m_following = false;
+    for (const Tracked &tracked : std::as_const(m_batch))
+        if (tracked.job)
+            tracked.job->disconnect(this);
+    m_batch.clear();
+    m_inhibitor.release();
+    m_launcher.clear();
+
+    m_outcome.total = m_outcome.done + m_outcome.failed + m_outcome.cancelled;
+    const bool watched = m_window && m_window->isActive();
+    if (!watched && m_outcome.total > 0)
+        m_notifications.show(notice(m_outcome));
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "desktopentry.h"
+#include "desktopinhibitor.h"
+#include "desktopnotifications.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+
+class ConversionQueue;
+class Job;
+class QQmlApplicationEngine;
+class QWindow;
+
+// How a batch ended, counted over the jobs it converted or cancelled.
+struct BatchOutcome
+{
+    int total = 0;
+    int done = 0;
+    int failed = 0;
+    int cancelled = 0;
+    QUrl lastOutput; // the output of the batch's last done job; none if no job was done
+};
+
+// The window's life on the desktop while a batch runs: the system is kept awake, the dock shows
+// the batch's progress, and a batch that ends while the window is not the active one is announced
+// with a notification that can show the last output.
+class DesktopSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString inhibitReason = QStringLiteral("Идёт конвертация видео");
+
+    DesktopSession(ConversionQueue *queue, QWindow *window, QObject *parent = nullptr);
+    ~DesktopSession() override;
+
+    // The application's desktop identity (its desktop entry, which is also its Wayland
+    // application id) and its window icon. Call once the application object exists.
+    static void prepareApplication();
+
+    // Joins the engine's window and its queue: adds the files and folders named by the command
+    // line as a drop of those items would (anything else is left out with a line on standard
+    // error) and follows the queue's batches. None when the engine has no window or queue.
+    static std::unique_ptr<DesktopSession> attach(QQmlApplicationEngine &engine, int argc, char **argv);
+
+    // The notice for a finished batch.
+    static DesktopNotifications::Notice notice(const BatchOutcome &outcome);
+
+    const SleepInhibitor &inhibitor() const { return m_inhibitor; }
+
+private:
+    void batchStarted();
+    void batchEnded();
+    void jobChanged();
+    void showProgress();
+
+    QPointer<ConversionQueue> m_queue;
+    QPointer<QWindow> m_window;
+    SleepInhibitor m_inhibitor;
+    LauncherEntry m_launcher;
+    DesktopNotifications m_notifications;
+
+    struct Tracked
+    {
+        QPointer<Job> job;
+        bool finished = false;
+    };
+    bool m_following = false;
+    QList<Tracked> m_batch;
+    BatchOutcome m_outcome;
+};

@@ -1,0 +1,550 @@
+// The application's desktop services against stand-in services: notices at the end of a batch the
+// window did not watch, the sleep inhibitor (portal, else logind on a private system bus), the
+// dock's progress, and files named on the command line.
+
+#include "conversionqueue.h"
+#include "desktoparguments.h"
+#include "desktopentry.h"
+#include "desktopinhibitor.h"
+#include "desktopsession.h"
+
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QWindow>
+
+#include <fstream>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
+
+namespace {
+
+// Generous: the machine may be busy with other work, and ffmpeg starts slowly then.
+constexpr int patience = 30000;
+
+bool ffmpeg(const QStringList &arguments)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("/usr/bin/ffmpeg"),
+            QStringList{"-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool makeVideo(const QString &path, int seconds)
+{
+    const QString d = QString::number(seconds);
+    return ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=" + d, "-f", "lavfi", "-i",
+                   "sine=frequency=440:duration=" + d, "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                   "aac", "-shortest", path});
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The stand-in services (standins.py): what they were asked, one JSON object per event.
+class StandIns
+{
+public:
+    explicit StandIns(const QStringList &options)
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(QStringList{QStringLiteral(TARNEL_SOURCE_DIR "/tests/desktop/standins.py")} +
+                               options);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
+        m_process.start();
+    }
+    ~StandIns()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+    bool waitReady()
+    {
+        QDeadlineTimer deadline(10000);
+        while (events(QStringLiteral("ready")).isEmpty() && events(QStringLiteral("error")).isEmpty() &&
+               m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
+            QTest::qWait(20);
+        return !events(QStringLiteral("ready")).isEmpty();
+    }
+
+    QList<QJsonObject> events(const QString &kind, const QString &by = {}) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &e : m_events)
+            if (e.value("event").toString() == kind && (by.isEmpty() || e.value("by").toString() == by))
+                found << e;
+        return found;
+    }
+
+    void send(const QByteArray &line) { m_process.write(line + '\n'); }
+
+private:
+    void read()
+    {
+        while (m_process.canReadLine())
+            m_events << QJsonDocument::fromJson(m_process.readLine()).object();
+    }
+
+    QProcess m_process;
+    QList<QJsonObject> m_events;
+};
+
+QList<QUrl> urls(const QStringList &paths)
+{
+    QList<QUrl> result;
+    for (const QString &p : paths)
+        result << QUrl::fromLocalFile(p);
+    return result;
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void applicationIdentity();
+    void arguments_data();
+    void arguments();
+    void commandLineAddsLikeADrop();
+
+    void noticeTexts_data();
+    void noticeTexts();
+    void unwatchedBatchIsAnnounced();
+    void watchedBatchIsNotAnnounced();
+    void stoppedBatchIsAnnounced();
+
+    void inhibitedWhileBatchRuns_data();
+    void inhibitedWhileBatchRuns();
+
+private:
+    QString media(const QString &name) const { return m_dir.filePath(QStringLiteral("media/") + name); }
+    // A queue holding `files`; audio-only outputs are made quickly, the car preset's video slowly.
+    std::unique_ptr<ConversionQueue> queueWith(const QStringList &files, const QString &preset = "m4a");
+    bool runToEnd(ConversionQueue &queue);
+
+    QTemporaryDir m_dir;
+    QProcess m_systemBus;
+    QString m_systemBusAddress;
+};
+
+void TestDesktop::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkpath("media/folder/sub"));
+    QVERIFY(makeVideo(media("short 1.mkv"), 1));
+    QVERIFY(makeVideo(media("клип & 2.mkv"), 1));
+    QVERIFY(makeVideo(media("long.mkv"), 30));
+    QVERIFY(writeFile(media("broken.mkv"), "not a video at all\n"));
+    QVERIFY(writeFile(media("notes.txt"), "notes\n"));
+    // A Windows-1251 name, as old discs and archives bring them.
+    {
+        const QByteArray name = QFile::encodeName(media(QString())) + "\xcf\xe8\xf1\xfc\xec\xee.mkv";
+        std::ofstream out(name.toStdString());
+        QVERIFY(out.good());
+    }
+    for (const char *name :
+         {"folder/b.mkv", "folder/A.MP4", "folder/sub/c.avi", "folder/notes.txt", "folder/.hidden.mkv"})
+        QVERIFY(writeFile(media(QString::fromLatin1(name)), "x"));
+
+    // A second private bus stands for the system bus (logind): the session's own bus comes from
+    // dbus-run-session.
+    // Qt reads DBUS_SYSTEM_BUS_ADDRESS when it first uses D-Bus: no bus is touched before.
+    m_systemBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    QVERIFY(m_systemBus.waitForReadyRead(10000));
+    m_systemBusAddress = QString::fromUtf8(m_systemBus.readLine()).trimmed();
+    QVERIFY(!m_systemBusAddress.isEmpty());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_systemBusAddress.toUtf8());
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under a private session bus");
+}
+
+void TestDesktop::cleanupTestCase()
+{
+    m_systemBus.terminate();
+    m_systemBus.waitForFinished(3000);
+}
+
+std::unique_ptr<ConversionQueue> TestDesktop::queueWith(const QStringList &files, const QString &preset)
+{
+    auto queue = std::make_unique<ConversionQueue>();
+    queue->setPresetId(preset);
+    const QString out = m_dir.filePath(QStringLiteral("out-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    queue->setOutputDirectory(QUrl::fromLocalFile(out));
+    QStringList paths;
+    for (const QString &f : files)
+        paths << media(f);
+    queue->add(urls(paths));
+    return queue;
+}
+
+bool TestDesktop::runToEnd(ConversionQueue &queue)
+{
+    QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
+    queue.start();
+    if (!queue.isRunning())
+        return false;
+    return ended.wait(2 * patience);
+}
+
+// ---- start ----
+
+// The desktop knows the application by its entry's name (also the Wayland application id), and
+// the window shows the application's icon.
+void TestDesktop::applicationIdentity()
+{
+    DesktopSession::prepareApplication();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.tarnel.Tarnel"));
+    const QImage icon = QGuiApplication::windowIcon().pixmap(64, 64).toImage();
+    QCOMPARE(icon.size(), QSize(64, 64));
+    QCOMPARE(icon.pixelColor(0, 0).alpha(), 0);  // the tile's rounded corner
+    const QColor tile = icon.pixelColor(10, 40); // the near-black tile
+    QCOMPARE(tile.alpha(), 255);
+    QVERIFY2(tile.lightness() < 60, qPrintable(tile.name()));
+    const QColor mark = icon.pixelColor(33, 33); // the play mark in the progress gradient
+    QVERIFY2(mark.blue() > 200 && mark.green() > 150 && mark.red() < 160, qPrintable(mark.name()));
+}
+
+void TestDesktop::arguments_data()
+{
+    QTest::addColumn<QList<QByteArray>>("given");
+    QTest::addColumn<QList<QByteArray>>("items"); // names in the media folder
+    QTest::addColumn<int>("warnings");
+
+    const QByteArray folder = QFile::encodeName(media(QString()));
+    QTest::newRow("absolute path") << QList<QByteArray>{folder + "short 1.mkv"}
+                                   << QList<QByteArray>{"short 1.mkv"} << 0;
+    QTest::newRow("relative paths, tidied")
+        << QList<QByteArray>{"short 1.mkv", "./folder/../notes.txt", "folder/"}
+        << QList<QByteArray>{"short 1.mkv", "notes.txt", "folder"} << 0;
+    QTest::newRow("file URL, percent-encoded")
+        << QList<QByteArray>{QUrl::fromLocalFile(media("клип & 2.mkv")).toEncoded()}
+        << QList<QByteArray>{"клип & 2.mkv"} << 0;
+    QTest::newRow("file URL naming localhost")
+        << QList<QByteArray>{"file://localhost" +
+                             QUrl::fromLocalFile(media("long.mkv")).toEncoded(QUrl::RemoveScheme)}
+        << QList<QByteArray>{"long.mkv"} << 0;
+    // A name that is not valid UTF-8 (Windows-1251 here) keeps its bytes.
+    const QByteArray cp1251 = "\xcf\xe8\xf1\xfc\xec\xee.mkv";
+    QTest::newRow("name in another encoding")
+        << QList<QByteArray>{cp1251, "file://" + (folder + cp1251).toPercentEncoding("/")}
+        << QList<QByteArray>{cp1251, cp1251} << 0;
+    QTest::newRow("options and other URLs are left out") << QList<QByteArray>{"--fullscreen",
+                                                                              "-",
+                                                                              "https://example.org/a.mkv",
+                                                                              "file://server/share/a.mkv",
+                                                                              "file:relative.mkv",
+                                                                              "long.mkv"}
+                                                         << QList<QByteArray>{"long.mkv"} << 5;
+    QTest::newRow("missing file") << QList<QByteArray>{"missing.mkv", folder + "nowhere/x.mp4"}
+                                  << QList<QByteArray>{} << 2;
+}
+
+void TestDesktop::arguments()
+{
+    QFETCH(QList<QByteArray>, given);
+    QFETCH(QList<QByteArray>, items);
+    QFETCH(int, warnings);
+
+    const QByteArray folder = QFile::encodeName(media(QString()));
+    const auto result = DesktopArguments::read(given, folder.chopped(1));
+    QCOMPARE(result.items.size(), items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QUrl &url = result.items.at(i);
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()),
+                 folder + items.at(i));
+        // The very URL a drop of the file gives, for a name in UTF-8.
+        const QString name = QString::fromUtf8(items.at(i));
+        if (name.toUtf8() == items.at(i))
+            QCOMPARE(url, QUrl::fromLocalFile(media(name)));
+    }
+    QCOMPARE(result.warnings.size(), warnings);
+    for (const QString &line : result.warnings) {
+        QVERIFY2(line.startsWith(QStringLiteral("tarnel: ")), qPrintable(line));
+        QVERIFY(!line.contains(QLatin1Char('\n')));
+    }
+}
+
+// The application's own start: the queue inside the loaded window gets the named items, each
+// expanded and added as a drop of it would be.
+void TestDesktop::commandLineAddsLikeADrop()
+{
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.loadData("import QtQuick\nimport Tarnel.Engine\n"
+                    "Window { Item { property ConversionQueue queue: ConversionQueue {} } }");
+    QCOMPARE(engine.rootObjects().size(), 1);
+
+    const QString folderUrl = QUrl::fromLocalFile(media("folder")).toString(QUrl::FullyEncoded);
+    std::vector<QByteArray> argv{
+        "tarnel",           QFile::encodeName(media("short 1.mkv")), "--verbose",
+        folderUrl.toUtf8(), QFile::encodeName(media("notes.txt")),   QFile::encodeName(media("short 1.mkv"))};
+    std::vector<char *> pointers;
+    for (QByteArray &a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    auto session = DesktopSession::attach(engine, int(argv.size()), pointers.data());
+    QVERIFY(session);
+
+    auto *queue = engine.rootObjects().first()->findChild<ConversionQueue *>();
+    QVERIFY(queue);
+    QCOMPARE(queue->count(), 0); // added after start-up, as a drop is
+    QTRY_COMPARE_WITH_TIMEOUT(queue->count(), 4, patience);
+    QStringList names;
+    for (const auto &job : queue->jobList())
+        names << job->path().mid(media(QString()).size());
+    QCOMPARE(names, (QStringList{"short 1.mkv", "folder/A.MP4", "folder/b.mkv", "folder/sub/c.avi"}));
+}
+
+// ---- notices ----
+
+void TestDesktop::noticeTexts_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<int>("cancelled");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("withFile");
+
+    const QString last = QStringLiteral("\nПоследний файл: Film.mp4");
+    QTest::newRow("all done") << 3 << 0 << 0 << "Конвертация завершена"
+                              << "Готово: 3 из 3" + last << true;
+    QTest::newRow("some failed") << 2 << 1 << 0 << "Конвертация завершена с ошибками"
+                                 << "Готово: 2 из 3 · Ошибок: 1" + last << true;
+    QTest::newRow("stopped") << 1 << 1 << 2 << "Конвертация остановлена"
+                             << "Готово: 1 из 4 · Ошибок: 1 · Отменено: 2" + last << true;
+    QTest::newRow("all failed") << 0 << 2 << 0 << "Конвертация завершена с ошибками"
+                                << "Готово: 0 из 2 · Ошибок: 2" << false;
+}
+
+void TestDesktop::noticeTexts()
+{
+    QFETCH(int, done);
+    QFETCH(int, failed);
+    QFETCH(int, cancelled);
+    QFETCH(QString, summary);
+    QFETCH(QString, body);
+    QFETCH(bool, withFile);
+
+    BatchOutcome outcome{done + failed + cancelled, done, failed, cancelled, {}};
+    if (done > 0)
+        outcome.lastOutput = QUrl::fromLocalFile(QStringLiteral("/videos/Tarnel Converted/Film.mp4"));
+    const auto notice = DesktopSession::notice(outcome);
+    QCOMPARE(notice.summary, summary);
+    QCOMPARE(notice.body, body);
+    QCOMPARE(notice.file.isValid(), withFile);
+    QCOMPARE(notice.failure, failed > 0);
+}
+
+void TestDesktop::unwatchedBatchIsAnnounced()
+{
+    StandIns services({"--notifications", "--file-manager", "--launcher", "--portal"});
+    QVERIFY(services.waitReady());
+    QWindow window; // never shown: not the active window
+    auto queue = queueWith({"short 1.mkv", "broken.mkv", "клип & 2.mkv"});
+    DesktopSession session(queue.get(), &window);
+
+    QVERIFY(runToEnd(*queue));
+    QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), 1, patience);
+    QTest::qWait(300);
+    QCOMPARE(services.events("notify").size(), 1);
+
+    const QJsonObject notice = services.events("notify").first();
+    const QString output = queue->jobList().at(2)->outputURL().toLocalFile();
+    QVERIFY(QFile::exists(output));
+    QCOMPARE(notice.value("app").toString(), "Tarnel");
+    QCOMPARE(notice.value("icon").toString(), DesktopEntry::id);
+    QCOMPARE(notice.value("hints").toObject().value("desktop-entry").toString(), DesktopEntry::id);
+    QCOMPARE(notice.value("summary").toString(), "Конвертация завершена с ошибками");
+    // The server reads markup: the file name's "&" reaches it escaped.
+    QCOMPARE(notice.value("body").toString(), "Готово: 2 из 3 · Ошибок: 1\nПоследний файл: клип &amp; 2.m4a");
+    const QJsonArray actions = notice.value("actions").toArray();
+    QStringList actionList;
+    for (const QJsonValue &a : actions)
+        actionList << a.toString();
+    QVERIFY(actionList.contains("reveal"));
+    QCOMPARE(actionList.value(actionList.indexOf("reveal") + 1), "Показать в папке");
+
+    // The action shows the last output in the file manager.
+    services.send("action " + QByteArray::number(notice.value("id").toInt()) + " reveal");
+    QTRY_COMPARE_WITH_TIMEOUT(services.events("show").size(), 1, patience);
+    QCOMPARE(services.events("show").first().value("uris").toArray().first().toString(),
+             QString::fromUtf8(QUrl::fromLocalFile(output).toEncoded()));
+    // Another application's notice with the same action is none of ours.
+    services.send("action 999 reveal");
+    QTest::qWait(200);
+    QCOMPARE(services.events("show").size(), 1);
+
+    // The dock: progress rises with the batch, the count of jobs left falls, then both are hidden.
+    const auto updates = services.events("update");
+    QVERIFY(updates.size() >= 3);
+    double progress = -1;
+    qint64 left = 4;
+    for (qsizetype i = 0; i + 1 < updates.size(); ++i) {
+        const QJsonObject props = updates.at(i).value("props").toObject();
+        QCOMPARE(updates.at(i).value("uri").toString(), "application://org.tarnel.Tarnel.desktop");
+        QVERIFY(props.value("progress-visible").toBool());
+        QVERIFY(props.value("progress").toDouble() >= progress);
+        QVERIFY(props.value("count").toInteger() <= left);
+        progress = props.value("progress").toDouble();
+        left = props.value("count").toInteger();
+    }
+    QCOMPARE(updates.first().value("props").toObject().value("count").toInteger(), 3);
+    QCOMPARE(progress, 1.0);
+    QCOMPARE(left, 0);
+    const QJsonObject cleared = updates.last().value("props").toObject();
+    QVERIFY(!cleared.value("progress-visible").toBool());
+    QVERIFY(!cleared.value("count-visible").toBool());
+
+    // The system was kept awake for the batch, and let go at its end.
+    QCOMPARE(services.events("inhibit", "portal").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(services.events("release", "portal").size(), 1, patience);
+}
+
+void TestDesktop::watchedBatchIsNotAnnounced()
+{
+    StandIns services({"--notifications", "--launcher"});
+    QVERIFY(services.waitReady());
+    QWindow window;
+    window.resize(200, 100);
+    window.show();
+    window.requestActivate();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isActive(), patience);
+    auto queue = queueWith({"short 1.mkv"});
+    DesktopSession session(queue.get(), &window);
+
+    QVERIFY(runToEnd(*queue));
+    QCOMPARE(queue->jobList().first()->state(), Job::State::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !services.events("update").isEmpty() &&
+            !services.events("update").last().value("props").toObject().value("progress-visible").toBool(),
+        patience);
+    QTest::qWait(300);
+    QVERIFY(services.events("notify").isEmpty());
+}
+
+void TestDesktop::stoppedBatchIsAnnounced()
+{
+    StandIns services({"--notifications"});
+    QVERIFY(services.waitReady());
+    QWindow window;
+    auto queue = queueWith({"long.mkv", "short 1.mkv"}, "columbus");
+    DesktopSession session(queue.get(), &window);
+
+    QSignalSpy ended(queue.get(), &ConversionQueue::batchFinished);
+    queue->start();
+    QTRY_COMPARE_WITH_TIMEOUT(queue->jobList().first()->state(), Job::State::Running, patience);
+    queue->stop();
+    QVERIFY(ended.wait(patience));
+    QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), 1, patience);
+    const QJsonObject notice = services.events("notify").first();
+    QCOMPARE(notice.value("summary").toString(), "Конвертация остановлена");
+    QCOMPARE(notice.value("body").toString(), "Готово: 0 из 2 · Отменено: 2");
+    QVERIFY(notice.value("actions").toArray().isEmpty()); // nothing to show
+}
+
+// ---- no sleep during a batch ----
+
+void TestDesktop::inhibitedWhileBatchRuns_data()
+{
+    QTest::addColumn<QStringList>("services");
+    QTest::addColumn<QString>("holder"); // who answers: "portal", "login1" or none
+    QTest::addColumn<QString>("ending"); // "end", "stop" or "quit"
+
+    const QStringList endings{"end", "stop", "quit"};
+    for (const QString &ending : endings) {
+        QTest::addRow("portal, %s", qPrintable(ending)) << QStringList{"--portal"} << "portal" << ending;
+        QTest::addRow("no portal, logind, %s", qPrintable(ending))
+            << QStringList{"--login1"} << "login1" << ending;
+    }
+    QTest::newRow("portal refuses, logind") << QStringList{"--refusing-portal", "--login1"} << "login1"
+                                            << "end";
+    QTest::newRow("neither") << QStringList{} << QString() << "end";
+}
+
+void TestDesktop::inhibitedWhileBatchRuns()
+{
+    QFETCH(QStringList, services);
+    QFETCH(QString, holder);
+    QFETCH(QString, ending);
+
+    if (services.contains("--login1"))
+        services.insert(services.indexOf("--login1") + 1, m_systemBusAddress);
+    StandIns standIns(services);
+    QVERIFY(standIns.waitReady());
+    QWindow window;
+    auto queue = ending == "end" ? queueWith({"short 1.mkv"}) : queueWith({"long.mkv"}, "columbus");
+    auto session = std::make_unique<DesktopSession>(queue.get(), &window);
+
+    QSignalSpy ended(queue.get(), &ConversionQueue::batchFinished);
+    queue->start();
+    if (holder.isEmpty()) {
+        QVERIFY(ended.wait(patience));
+        QCOMPARE(queue->jobList().first()->state(), Job::State::Done); // the batch runs anyway
+        QVERIFY(standIns.events("inhibit").isEmpty());
+        QCOMPARE(session->inhibitor().holder(), SleepInhibitor::Holder::None);
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(standIns.events("inhibit", holder).size(), 1, patience);
+    const QJsonObject inhibit = standIns.events("inhibit", holder).first();
+    if (holder == "portal") {
+        QCOMPARE(inhibit.value("flags").toInt(), 12); // suspend and idle
+        QCOMPARE(inhibit.value("reason").toString(), DesktopSession::inhibitReason);
+        QTRY_COMPARE_WITH_TIMEOUT(session->inhibitor().holder(), SleepInhibitor::Holder::Portal, patience);
+    } else {
+        QCOMPARE(inhibit.value("what").toString(), "sleep:idle");
+        QCOMPARE(inhibit.value("mode").toString(), "block");
+        QCOMPARE(inhibit.value("who").toString(), "Tarnel");
+        QTRY_COMPARE_WITH_TIMEOUT(session->inhibitor().holder(), SleepInhibitor::Holder::Login, patience);
+    }
+    QVERIFY(standIns.events("release", holder).isEmpty());
+
+    if (ending == "end") {
+        QVERIFY(ended.wait(patience));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(queue->jobList().first()->state(), Job::State::Running, patience);
+        QVERIFY(standIns.events("release", holder).isEmpty()); // held while the job runs
+        if (ending == "stop") {
+            queue->stop();
+            QVERIFY(ended.wait(patience));
+        } else {
+            session.reset(); // the application quits: the session goes first, then the window
+            queue.reset();
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(standIns.events("release", holder).size(), 1, patience);
+    if (session)
+        QCOMPARE(session->inhibitor().holder(), SleepInhibitor::Holder::None);
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
