@@ -79,7 +79,7 @@ Item {
             waitForRendering(row)
             const centre = item => item.mapToItem(row, 0, item.height / 2).y
             verify(!row.info.visible)
-            fuzzyCompare(centre(row.title), centre(row.icon), 1)
+            tryVerify(() => Math.abs(centre(row.title) - centre(row.icon)) <= 1, 2000, "title centred with the icon")
             verify(findChild(row.icon, "dashedRing").visible)
             compare(row.Accessible.description, "В очереди")
             const shortHeight = row.height
@@ -87,7 +87,7 @@ Item {
             Fixture.removeSidecar(r.url, ".hold")
             tryCompare(row.info, "text", "1920×1080  ·  4:05  ·  H264", 5000)
             verify(row.info.visible)
-            verify(row.height > shortHeight)
+            tryVerify(() => row.height > shortHeight)
             compare(row.Accessible.description, "В очереди. 1920×1080  ·  4:05  ·  H264")
             // Cancelled reads differently from waiting.
             Fixture.setState(r.job, Job.Cancelled)

@@ -107,8 +107,8 @@ Item {
             view.queue.add([Fixture.makeFile("reach/" + data.tag + "/a.mkv"), Fixture.makeFile("reach/" + data.tag + "/b.mkv")])
             Fixture.setState(view.queue.jobs.at(0), Job.Done)
             tryVerify(() => reveal.visible)
-            verify(inWindow(start), "start in view with reveal")
-            verify(inWindow(reveal), "reveal in view")
+            // After the layout has taken the new button in.
+            tryVerify(() => inWindow(start) && inWindow(reveal), 2000, "start and reveal in view")
             // The stop button takes the start button's place.
             compare(stop.parent, start.parent)
 
@@ -122,7 +122,7 @@ Item {
             compare(indicator.visible, scroll.contentHeight > scroll.height)
             if (indicator.visible) {
                 scroll.contentY = scroll.contentHeight - scroll.height
-                verify(inWindow(start) && inWindow(reveal))
+                tryVerify(() => inWindow(start) && inWindow(reveal))
                 verify(findChild(settings, "chooseFolder").mapToItem(settings, 0, 0).y < scroll.y + scroll.height)
             }
             root.width = 1000
