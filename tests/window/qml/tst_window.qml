@@ -90,9 +90,10 @@ Item {
                     { tag: "1600x1000", width: 1600, height: 1000 }]
         }
         function test_mainActionInReach(data) {
-            root.width = data.width
-            root.height = data.height
-            const view = makeView()
+            // The view at that size (the test's own window keeps its size).
+            const view = createTemporaryObject(viewComponent, root, { width: data.width, height: data.height })
+            verify(view)
+            tryCompare(view.queue, "ffmpegAvailable", true)
             const settings = view.settings
             const inWindow = item => {
                 const top = item.mapToItem(view, 0, 0).y
@@ -125,8 +126,6 @@ Item {
                 tryVerify(() => inWindow(start) && inWindow(reveal))
                 verify(findChild(settings, "chooseFolder").mapToItem(settings, 0, 0).y < scroll.y + scroll.height)
             }
-            root.width = 1000
-            root.height = 680
         }
 
         // The list is one stop of the Tab chain; the keyboard moves through its rows, every
