@@ -3,9 +3,9 @@
 #include "blur.h"
 #include "theme.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QQuickWindow>
-#include <QLinearGradient>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -134,8 +134,24 @@ void BackdropCanvas::setProgress(qreal progress)
         return;
     m_progress = progress;
     emit progressChanged();
-    if (!m_paintedOnce || glowCorners() != m_painted)
+    if (!m_paintedOnce || glowsMovedFarEnough())
         update();
+}
+
+bool BackdropCanvas::glowsMovedFarEnough() const
+{
+    // A glow blurred over 60 points shows no step of two device pixels; repainting the whole
+    // window at every pixel would cost twice as much for nothing visible. The ends of the ride
+    // (where the glows turn) are always painted exactly.
+    const auto corners = glowCorners();
+    if (m_progress <= 0 || m_progress >= 1)
+        return corners != m_painted;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const QPoint moved = corners[i] - m_painted[i];
+        if (std::max(std::abs(moved.x()), std::abs(moved.y())) >= kRepaintStep)
+            return true;
+    }
+    return false;
 }
 
 void BackdropCanvas::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

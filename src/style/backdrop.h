@@ -2,12 +2,12 @@
 
 #include <QAtomicInt>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QObject>
 #include <QPainter>
 #include <QPointF>
-#include <QObject>
 #include <QQuickPaintedItem>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -34,8 +34,8 @@ inline constexpr qreal kBlur = 60;
 // Offset of glow `index` at drift progress `progress` (0 = start, 1 = drift offsets).
 QPointF offsetAt(int index, qreal progress);
 
-// One glow as an image in device pixels: the circle filled with a radial gradient from its colour at the centre
-// to transparent at the rim, blurred; the circle centred in an image `spread` larger on each side.
+// One glow as an image in device pixels: the circle filled with a radial gradient from its colour at the
+// centre to transparent at the rim, blurred; the circle centred in an image `spread` larger on each side.
 QImage renderGlow(const Glow &glow, qreal blur, qreal dpr = 1.0);
 
 } // namespace Backdrop
@@ -107,6 +107,10 @@ private:
     qreal m_progress = 0;
     std::array<QImage, 3> m_glowImages;
     QImage m_overlay; // dot grid and bottom shade
+    // Device pixels a glow moves before the backdrop is painted again.
+    static constexpr int kRepaintStep = 2;
+    bool glowsMovedFarEnough() const;
+
     std::array<QPoint, 3> m_painted{};
     bool m_paintedOnce = false;
     QAtomicInt m_repaints = 0;

@@ -32,13 +32,13 @@ void continuousCorners(QPainterPath &p, const QRectF &r, qreal rad)
     p.cubicTo(rt - 0.86840 * rad, b, rt - 1.08849 * rad, b, rt - kReach * rad, b);
     p.lineTo(l + kReach * rad, b);
     p.cubicTo(l + 1.08849 * rad, b, l + 0.86840 * rad, b, l + 0.66993 * rad, b - 0.06549 * rad);
-    p.cubicTo(l + 0.37942 * rad, b - 0.17565 * rad, l + 0.17565 * rad, b - 0.37942 * rad,
-              l + 0.06549 * rad, b - 0.66993 * rad);
+    p.cubicTo(l + 0.37942 * rad, b - 0.17565 * rad, l + 0.17565 * rad, b - 0.37942 * rad, l + 0.06549 * rad,
+              b - 0.66993 * rad);
     p.cubicTo(l, b - 0.86840 * rad, l, b - 1.08849 * rad, l, b - kReach * rad);
     p.lineTo(l, t + kReach * rad);
     p.cubicTo(l, t + 1.08849 * rad, l, t + 0.86840 * rad, l + 0.06549 * rad, t + 0.66993 * rad);
-    p.cubicTo(l + 0.17565 * rad, t + 0.37942 * rad, l + 0.37942 * rad, t + 0.17565 * rad,
-              l + 0.66993 * rad, t + 0.06549 * rad);
+    p.cubicTo(l + 0.17565 * rad, t + 0.37942 * rad, l + 0.37942 * rad, t + 0.17565 * rad, l + 0.66993 * rad,
+              t + 0.06549 * rad);
     p.cubicTo(l + 0.86840 * rad, t, l + 1.08849 * rad, t, l + kReach * rad, t);
     p.closeSubpath();
 }
@@ -283,4 +283,49 @@ void TextGlow::drawSource(QPainter &painter, const QRectF &area) const
     painter.setFont(m_font);
     painter.setPen(color());
     painter.drawText(area, Qt::AlignCenter, m_text);
+}
+
+DashedRing::DashedRing(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    connect(this, &DashedRing::changed, this, [this] { update(); });
+}
+
+void DashedRing::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    emit changed();
+}
+
+void DashedRing::setLineWidth(qreal width)
+{
+    if (qFuzzyCompare(m_lineWidth, width))
+        return;
+    m_lineWidth = width;
+    emit changed();
+}
+
+void DashedRing::setDashes(int dashes)
+{
+    if (m_dashes == dashes)
+        return;
+    m_dashes = dashes;
+    emit changed();
+}
+
+void DashedRing::paint(QPainter *painter)
+{
+    const qreal diameter = std::min(width(), height()) - m_lineWidth;
+    if (diameter <= 0 || m_lineWidth <= 0 || m_dashes < 1 || m_color.alpha() == 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    // Equal dashes and gaps around the whole circumference, in units of the pen's width.
+    const qreal period = M_PI * diameter / m_dashes / m_lineWidth;
+    QPen pen(m_color, m_lineWidth, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({period * 0.55, period * 0.45});
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    const QRectF circle((width() - diameter) / 2, (height() - diameter) / 2, diameter, diameter);
+    painter->drawEllipse(circle);
 }

@@ -18,32 +18,33 @@ struct Symbol
 // Every symbol name the window uses, with the Material Icons glyph of the same meaning.
 constexpr std::array table{
     // preset icons
-    Symbol{"car.fill", 0xe531},                          // directions_car
-    Symbol{"radio.fill", 0xe03e},                        // radio
-    Symbol{"opticaldisc.fill", 0xe019},                  // album
-    Symbol{"iphone", 0xe325},                            // phone_iphone
-    Symbol{"display", 0xe30c},                           // desktop_windows
+    Symbol{"car.fill", 0xe531},                           // directions_car
+    Symbol{"radio.fill", 0xe03e},                         // radio
+    Symbol{"opticaldisc.fill", 0xe019},                   // album
+    Symbol{"iphone", 0xe325},                             // phone_iphone
+    Symbol{"display", 0xe30c},                            // desktop_windows
     Symbol{"arrow.down.right.and.arrow.up.left", 0xf1cf}, // close_fullscreen
-    Symbol{"music.note", 0xe405},                        // music_note
-    Symbol{"waveform", 0xe1b8},                          // graphic_eq
+    Symbol{"music.note", 0xe405},                         // music_note
+    Symbol{"waveform", 0xe1b8},                           // graphic_eq
     // job states
-    Symbol{"circle.dashed", 0xe836},                     // radio_button_unchecked
-    Symbol{"bolt.fill", 0xea0b},                         // bolt
-    Symbol{"checkmark.circle.fill", 0xe86c},             // check_circle
-    Symbol{"exclamationmark.circle.fill", 0xe000},       // error
-    Symbol{"slash.circle", 0xe14b},                      // block
+    Symbol{"circle.dashed", 0xe836},               // radio_button_unchecked (drawn dashed by Icon)
+    Symbol{"bolt.fill", 0xea0b},                   // bolt
+    Symbol{"checkmark.circle.fill", 0xe86c},       // check_circle
+    Symbol{"exclamationmark.circle.fill", 0xe000}, // error
+    Symbol{"slash.circle", 0xe14b},                // block
     // buttons and notices
-    Symbol{"xmark.circle.fill", 0xe5c9},                 // cancel
-    Symbol{"sparkle", 0xe65f},                           // auto_awesome
-    Symbol{"exclamationmark.triangle", 0xf083},          // warning_amber
-    Symbol{"doc.on.doc", 0xe14d},                        // content_copy
-    Symbol{"arrow.down.doc", 0xf068},                    // sim_card_download (a sheet with an arrow down)
-    Symbol{"folder", 0xe2c7},                            // folder
-    Symbol{"plus", 0xe145},                              // add
-    Symbol{"checkmark.circle", 0xe92d},                  // check_circle_outline
-    Symbol{"folder.badge.gearshape", 0xe617},            // folder_special
-    Symbol{"arrow.up.forward.app", 0xe89e},              // open_in_new
-    Symbol{"stop.fill", 0xe047},                         // stop
+    Symbol{"xmark.circle.fill", 0xe5c9},        // cancel
+    Symbol{"sparkle", 0xe65f},                  // auto_awesome
+    Symbol{"exclamationmark.triangle", 0xf083}, // warning_amber
+    Symbol{"doc.on.doc", 0xe14d},               // content_copy
+    Symbol{"arrow.down.doc", 0xf068},           // sim_card_download (a sheet with an arrow down)
+    Symbol{"folder", 0xe2c7},                   // folder
+    Symbol{"plus", 0xe145},                     // add
+    Symbol{"checkmark.circle", 0xe92d},         // check_circle_outline
+    Symbol{"folder.badge.gearshape", 0xe2c7},   // folder (the gear is drawn as its badge)
+    Symbol{"gearshape", 0xe8b8},                // settings
+    Symbol{"arrow.up.forward.app", 0xe89e},     // open_in_new
+    Symbol{"stop.fill", 0xe047},                // stop
 };
 
 constexpr char16_t unknownGlyph = 0xe8fd; // help_outline

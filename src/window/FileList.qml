@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic as Controls
+import QtQuick.Templates as T
 import Tarnel.Style
 import Tarnel.App
 import Tarnel.Engine
@@ -47,28 +47,102 @@ Item {
         bottomMargin: 18
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
-        // No current item: the list never moves by itself to follow one.
+        // No current item: the list never moves by itself to follow one. It moves only to show
+        // the row the keyboard is on.
         currentIndex: -1
         highlightFollowsCurrentItem: false
         keyNavigationEnabled: false
         reuseItems: true
 
+        // The list is one stop of the Tab chain: Tab enters it at the row last focused, the arrow
+        // keys, Page Up / Page Down, Home and End move between rows, Tab and Shift+Tab leave it.
+        activeFocusOnTab: !fileList.empty
+        // The row the keyboard is on (or was on last).
+        property int focusIndex: 0
+        readonly property int pageRows: Math.max(1, Math.floor(height / 70))
+
+        // Puts the keyboard on row `index` (held to the list), scrolled into view.
+        function focusRow(index) {
+            if (count === 0)
+                return
+            const at = Math.max(0, Math.min(count - 1, index))
+            focusIndex = at
+            positionViewAtIndex(at, ListView.Contain)
+            const row = itemAtIndex(at)
+            if (row)
+                row.forceActiveFocus(Qt.TabFocusReason)
+        }
+
+        // Hands the keyboard to the control before or after the list.
+        function leave(forward) {
+            const next = list.nextItemInFocusChain(forward)
+            if (next && next !== list)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        }
+
+        function moveKey(event) {
+            let target = -1
+            switch (event.key) {
+            case Qt.Key_Up: target = focusIndex - 1; break
+            case Qt.Key_Down: target = focusIndex + 1; break
+            case Qt.Key_PageUp: target = focusIndex - pageRows; break
+            case Qt.Key_PageDown: target = focusIndex + pageRows; break
+            case Qt.Key_Home: target = 0; break
+            case Qt.Key_End: target = count - 1; break
+            default: return
+            }
+            event.accepted = true
+            focusRow(target)
+        }
+
+        onActiveFocusChanged: {
+            // Entering the list: the keyboard goes to the row it was on last, in view.
+            if (activeFocus)
+                focusRow(focusIndex)
+        }
+        onCountChanged: {
+            if (focusIndex >= count)
+                focusIndex = Math.max(0, count - 1)
+        }
+        // Keys reaching the list itself (its focused row was scrolled away or removed).
+        Keys.onPressed: event => moveKey(event)
+        Keys.onTabPressed: leave(true)
+        Keys.onBacktabPressed: leave(false)
+
         delegate: JobRow {
+            id: jobRow
+            required property int index
             queue: fileList.queue
             x: 18
             width: ListView.view.width - 36
+
+            Keys.onPressed: event => list.moveKey(event)
+            Keys.onBacktabPressed: list.leave(false)
+            onActiveFocusChanged: {
+                if (activeFocus) {
+                    list.focusIndex = index
+                    list.positionViewAtIndex(index, ListView.Contain)
+                }
+            }
+            onRemoved: hadFocus => {
+                if (hadFocus) {
+                    const at = list.focusIndex
+                    Qt.callLater(() => list.focusRow(at))
+                }
+            }
+            // A row scrolled out of the list gives the keyboard back to the list, so no key ever
+            // acts on a row that cannot be seen.
+            ListView.onPooled: {
+                if (jobRow.activeFocus)
+                    jobRow.focus = false
+                if (jobRow.removeButton && jobRow.removeButton.activeFocus)
+                    jobRow.removeButton.focus = false
+            }
         }
 
-        Controls.ScrollBar.vertical: Controls.ScrollBar {
+        T.ScrollBar.vertical: ScrollIndicator {
             id: scrollBar
-            policy: list.contentHeight + list.topMargin + list.bottomMargin > list.height
-                    ? Controls.ScrollBar.AlwaysOn : Controls.ScrollBar.AlwaysOff
-            contentItem: Rectangle {
-                implicitWidth: 6
-                radius: 3
-                color: Qt.rgba(1, 1, 1, scrollBar.pressed ? 0.35 : 0.22)
-            }
-            background: Item {}
+            objectName: "scrollIndicator"
         }
 
         Accessible.role: Accessible.List

@@ -23,7 +23,9 @@ Item {
     // The row offers its remove button only while no batch runs, and never for the running job.
     readonly property bool removable: !!job && !!queue && !running && !queue.isRunning
     // Keyboard focus on the row counts as hovering, so the button can be reached without a mouse.
-    readonly property bool showsRemove: removable && (hover || activeFocus || (removeLoader.item !== null && removeLoader.item.activeFocus))
+    readonly property bool showsRemove: removable && (hover || activeFocus || removeButtonFocused)
+    // Set by the remove button itself while it holds the keyboard.
+    property bool removeButtonFocused: false
 
     readonly property string statusIcon: {
         switch (row.jobState) {
@@ -59,23 +61,50 @@ Item {
     readonly property Item progressFill: progressLoader.item ? progressLoader.item.fill : null
     readonly property Item message: messageLoader.item
 
+    // Taken out of the list by this row's remove button or the Delete key; `hadFocus` tells
+    // whether the keyboard was on the row, so the list can hand it to the next one.
+    signal removed(bool hadFocus)
+
     function removeJob() {
-        if (row.removable)
-            row.queue.remove(row.job)
+        if (!row.removable)
+            return
+        const hadFocus = row.activeFocus || row.removeButtonFocused
+        row.queue.remove(row.job)
+        row.removed(hadFocus)
     }
 
     implicitHeight: card.implicitHeight
 
-    activeFocusOnTab: true
+    // Reached by the list's own keys (see FileList), not by walking every row with Tab.
+    activeFocusOnTab: false
     Keys.onDeletePressed: row.removeJob()
+    // Tab goes on to the row's remove button while it is shown.
+    Keys.onTabPressed: event => {
+        if (removeLoader.item !== null) {
+            // Kept shown while the keyboard passes from the row to it.
+            row.removeButtonFocused = true
+            removeLoader.item.forceActiveFocus(Qt.TabFocusReason)
+        }
+        else
+            event.accepted = false
+    }
 
     Accessible.role: Accessible.ListItem
     Accessible.name: name
-    Accessible.description: [infoText, progressText, failureMessage].filter(t => t !== "").join(", ")
+    // The state in words, then the facts: waiting and cancelled rows must not read the same.
+    Accessible.description: job ? RowFormat.accessibleDescription(job.info, job.state, job.progress, job.outputSize, job.message) : ""
     Accessible.focusable: true
 
     HoverHandler {
         id: hoverHandler
+    }
+
+    FocusRing {
+        objectName: "focusRing"
+        anchors.fill: card
+        capsule: false
+        radius: Theme.radius + 3
+        visible: row.activeFocus
     }
 
     Card {
@@ -111,7 +140,8 @@ Item {
                         id: title
                         objectName: "title"
                         width: parent.width
-                        text: row.name
+                        // Control characters as visible marks: one line, the whole name readable.
+                        text: RowFormat.visibleName(row.name)
                         color: Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
@@ -125,6 +155,8 @@ Item {
                     Text {
                         id: info
                         objectName: "info"
+                        // An empty line takes no room, so the title centres with the icon.
+                        visible: text !== ""
                         width: parent.width
                         text: row.infoText
                         color: Theme.mutedDim
@@ -164,40 +196,26 @@ Item {
                     active: !row.running && row.showsRemove
                     visible: active
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: Item {
+                    sourceComponent: IconButton {
                         id: removeButton
                         objectName: "removeButton"
-                        implicitWidth: removeIcon.implicitWidth
-                        implicitHeight: removeIcon.implicitHeight
-
-                        activeFocusOnTab: true
-                        Keys.onSpacePressed: row.removeJob()
-                        Keys.onReturnPressed: row.removeJob()
-                        Keys.onEnterPressed: row.removeJob()
-
-                        Accessible.role: Accessible.Button
-                        Accessible.name: "Убрать из списка"
+                        symbol: "xmark.circle.fill"
+                        color: Theme.mutedDim
+                        size: 13
+                        text: "Убрать из списка"
                         Accessible.description: row.name
-                        Accessible.focusable: true
-                        Accessible.onPressAction: row.removeJob()
-
-                        Icon {
-                            id: removeIcon
-                            anchors.centerIn: parent
-                            name: "xmark.circle.fill"
-                            color: Theme.mutedDim
-                            size: 13
-                        }
-
-                        FocusRing {
-                            anchors.fill: parent
-                            visible: removeButton.activeFocus
-                        }
-
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: row.removeJob()
+                        // Reached from its row with Tab, not on its own.
+                        focusPolicy: Qt.NoFocus
+                        onActiveFocusChanged: row.removeButtonFocused = activeFocus
+                        Component.onDestruction: row.removeButtonFocused = false
+                        onClicked: row.removeJob()
+                        Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
+                        // From the button, Tab leaves the list (when the row stands in one).
+                        Keys.onTabPressed: event => {
+                            if (row.ListView.view && row.ListView.view.leave)
+                                row.ListView.view.leave(true)
+                            else
+                                event.accepted = false
                         }
                     }
                 }

@@ -44,7 +44,7 @@ Item {
         Text {
             objectName: "explanation"
             Layout.alignment: Qt.AlignHCenter
-            text: "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в Терминале:"
+            text: ViewText.installExplanation
             horizontalAlignment: Text.AlignHCenter
             color: Theme.muted
             font.family: Theme.fontFamily

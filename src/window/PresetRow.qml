@@ -48,13 +48,11 @@ Item {
         borderWidth: 1
     }
 
-    RoundedShape {
+    FocusRing {
         anchors.fill: parent
-        anchors.margins: -3
+        capsule: false
         radius: 15
         visible: row.activeFocus
-        borderColor: Theme.alpha(Theme.cyan, 0.8)
-        borderWidth: 3
     }
 
     RowLayout {
@@ -93,23 +91,23 @@ Item {
                 objectName: "name"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                text: row.preset.name
+                text: ViewText.breakBetweenWords(row.preset.name)
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
             }
             Text {
                 objectName: "subtitle"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
-                text: row.preset.subtitle
+                text: ViewText.breakBetweenWords(row.preset.subtitle)
                 color: Theme.muted
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
             }
         }
@@ -119,10 +117,12 @@ Item {
             Layout.preferredWidth: 4
         }
 
+        // Its room is kept while it is hidden, so selecting a row never re-wraps its name and
+        // never changes any row's height.
         Icon {
             objectName: "checkmark"
             Layout.alignment: Qt.AlignVCenter
-            visible: row.selected
+            opacity: row.selected ? 1 : 0
             name: "checkmark.circle.fill"
             size: 15
             color: Theme.cyan

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Tarnel.Style
 import Tarnel.App
@@ -14,73 +14,47 @@ Item {
 
     signal pickOutputRequested()
 
-    // The job whose output "Показать в Finder" shows: the last done job, none while running.
-    readonly property Job revealJob: {
-        queue.count; queue.doneCount; queue.isRunning; queue.lastDoneJob;
-        return ViewText.revealTarget(queue);
-    }
+    // The job whose output the reveal button shows: the last done job in list order, none while
+    // a batch runs.
+    readonly property Job revealJob: queue.isRunning ? null : queue.lastDoneJob
+
+    readonly property real padding: 20
+    readonly property real spacing: 18
+    readonly property alias scroll: flick
 
     implicitWidth: 330
-    implicitHeight: column.implicitHeight + 2 * 20
-
-    // Keeps the control that has the keyboard focus in view, so that moving through the panel
-    // with the keyboard (or an assistive tool) scrolls to what is focused.
-    function showFocused() {
-        const item = Window.activeFocusItem;
-        let inside = item;
-        while (inside && inside !== column)
-            inside = inside.parent;
-        if (!inside)
-            return;
-        const margin = 20;
-        const top = item.mapToItem(flick.contentItem, 0, 0).y - margin;
-        const bottom = top + item.height + 2 * margin;
-        const maxY = Math.max(0, flick.contentHeight - flick.height);
-        if (top < flick.contentY)
-            flick.contentY = Math.max(0, top);
-        else if (bottom > flick.contentY + flick.height)
-            flick.contentY = Math.min(maxY, bottom - flick.height);
-    }
-
-    // After the layout has settled: a control that gains the focus as it appears is placed only
-    // then, and a change of the panel's height (a button swapped for another) can move it.
-    Connections {
-        target: settings.Window.window
-        function onActiveFocusItemChanged() {
-            Qt.callLater(settings.showFocused);
-        }
-    }
-    Connections {
-        target: column
-        function onImplicitHeightChanged() {
-            Qt.callLater(settings.showFocused);
-        }
-    }
+    implicitHeight: column.implicitHeight + actions.implicitHeight + 2 * padding + spacing
 
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(1, 1, 1, 0.015)
     }
 
+    // Elements 1 to 11 scroll; the divider, the start / stop button and the reveal button below
+    // them stay in view at every window size.
     Flickable {
         id: flick
         objectName: "scroll"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: actions.top
+        anchors.bottomMargin: settings.spacing
         contentWidth: width
-        contentHeight: column.implicitHeight + 2 * 20
+        contentHeight: column.implicitHeight + settings.padding
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        Basic.ScrollBar.vertical: Basic.ScrollBar {
-            policy: Basic.ScrollBar.AsNeeded
+        T.ScrollBar.vertical: ScrollIndicator {
+            objectName: "scrollIndicator"
         }
 
         ColumnLayout {
             id: column
-            x: 20
-            y: 20
-            width: flick.width - 2 * 20
-            spacing: 18
+            x: settings.padding
+            y: settings.padding
+            width: flick.width - 2 * settings.padding
+            spacing: settings.spacing
 
             // 1
             Eyebrow {
@@ -134,29 +108,15 @@ Item {
             }
 
             // 6
-            Row {
+            SegmentedPicker {
                 id: trackPicker
                 objectName: "trackPicker"
                 Layout.fillWidth: true
-                spacing: 0
-
-                Accessible.role: Accessible.PageTabList
+                segmentName: "track_"
+                titles: ViewText.trackChoices
+                currentIndex: settings.queue.trackChoice
+                onActivated: index => settings.queue.trackChoice = index
                 Accessible.name: "Звуковая дорожка"
-
-                Repeater {
-                    model: ViewText.trackChoices
-                    delegate: Segment {
-                        required property string modelData
-                        required property int index
-                        objectName: "track_" + index
-                        position: index
-                        count: ViewText.trackChoices.length
-                        width: trackPicker.width / 3
-                        title: modelData
-                        checked: settings.queue.trackChoice === index
-                        onActivated: settings.queue.trackChoice = index
-                    }
-                }
             }
 
             // 7
@@ -201,45 +161,15 @@ Item {
                     Accessible.name: text
                 }
 
-                Item {
+                IconButton {
                     id: resetButton
                     objectName: "resetFolder"
                     visible: settings.queue.outputDirectory.toString() !== ""
-                    implicitWidth: resetIcon.implicitWidth
-                    implicitHeight: resetIcon.implicitHeight
-
-                    function activate() {
-                        settings.queue.outputDirectory = "";
-                    }
-
-                    activeFocusOnTab: visible
-                    Keys.onSpacePressed: activate()
-                    Keys.onReturnPressed: activate()
-                    Keys.onEnterPressed: activate()
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "Сохранять рядом с исходником"
-                    Accessible.focusable: true
-                    Accessible.onPressAction: activate()
-
-                    RoundedShape {
-                        anchors.fill: parent
-                        anchors.margins: -3
-                        capsule: true
-                        visible: resetButton.activeFocus
-                        borderColor: Theme.alpha(Theme.cyan, 0.8)
-                        borderWidth: 2
-                    }
-                    Icon {
-                        id: resetIcon
-                        name: "xmark.circle.fill"
-                        size: 15
-                        color: Theme.mutedDim
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: resetButton.activate()
-                    }
+                    symbol: "xmark.circle.fill"
+                    size: 15
+                    color: Theme.mutedDim
+                    text: "Сохранять рядом с исходником"
+                    onClicked: settings.queue.outputDirectory = ""
                 }
             }
 
@@ -250,41 +180,57 @@ Item {
                 systemImage: "folder.badge.gearshape"
                 onClicked: settings.pickOutputRequested()
             }
+        }
+    }
 
-            // 12
-            Divider {}
+    KeepInView {
+        flickable: flick
+        container: column
+        margin: settings.padding
+    }
 
-            // 13
-            Row {
-                Layout.topMargin: 2
-                spacing: 10
+    ColumnLayout {
+        id: actions
+        objectName: "actions"
+        x: settings.padding
+        width: settings.width - 2 * settings.padding
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: settings.padding
+        spacing: settings.spacing
 
-                PrimaryButton {
-                    objectName: "startButton"
-                    visible: !settings.queue.isRunning
-                    title: "Конвертировать"
-                    systemImage: "bolt.fill"
-                    enabled: settings.queue.count > 0
-                    onClicked: settings.queue.start()
-                }
-                GhostButton {
-                    objectName: "stopButton"
-                    visible: settings.queue.isRunning
-                    title: "Остановить"
-                    systemImage: "stop.fill"
-                    tint: Theme.red
-                    onClicked: settings.queue.stop()
-                }
+        // 12
+        Divider {}
+
+        // 13
+        Row {
+            Layout.topMargin: 2
+            spacing: 10
+
+            PrimaryButton {
+                objectName: "startButton"
+                visible: !settings.queue.isRunning
+                title: "Конвертировать"
+                systemImage: "bolt.fill"
+                enabled: settings.queue.count > 0
+                onClicked: settings.queue.start()
             }
-
-            // 14
             GhostButton {
-                objectName: "revealButton"
-                visible: settings.revealJob !== null
-                title: "Показать в Finder"
-                systemImage: "arrow.up.forward.app"
-                onClicked: ViewText.reveal(settings.revealJob)
+                objectName: "stopButton"
+                visible: settings.queue.isRunning
+                title: "Остановить"
+                systemImage: "stop.fill"
+                tint: Theme.red
+                onClicked: settings.queue.stop()
             }
+        }
+
+        // 14
+        GhostButton {
+            objectName: "revealButton"
+            visible: settings.revealJob !== null
+            title: ViewText.revealTitle
+            systemImage: "arrow.up.forward.app"
+            onClicked: ViewText.reveal(settings.revealJob)
         }
     }
 
@@ -292,74 +238,5 @@ Item {
         Layout.fillWidth: true
         implicitHeight: 1
         color: Theme.line
-    }
-
-    // One segment of the audio track picker.
-    component Segment: Item {
-        id: segment
-
-        property string title
-        property bool checked: false
-        property int position: 0
-        property int count: 1
-        signal activated()
-
-        function activate() {
-            segment.activated()
-        }
-
-        implicitHeight: segmentLabel.implicitHeight + 2 * 5
-
-        activeFocusOnTab: true
-        Keys.onSpacePressed: activate()
-        Keys.onReturnPressed: activate()
-        Keys.onEnterPressed: activate()
-        // The arrow keys move between the segments and stop at the ends.
-        Keys.onLeftPressed: {
-            if (position > 0)
-                nextItemInFocusChain(false).forceActiveFocus();
-        }
-        Keys.onRightPressed: {
-            if (position < count - 1)
-                nextItemInFocusChain(true).forceActiveFocus();
-        }
-
-        Accessible.role: Accessible.PageTab
-        Accessible.name: title
-        Accessible.checkable: true
-        Accessible.checked: checked
-        Accessible.selectable: true
-        Accessible.selected: checked
-        Accessible.focusable: true
-        Accessible.onPressAction: activate()
-        Accessible.onToggleAction: activate()
-
-        RoundedShape {
-            anchors.fill: parent
-            anchors.margins: 1
-            radius: 6
-            color: segment.checked ? Qt.rgba(1, 1, 1, 0.16) : segmentMouse.containsMouse ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.04)
-            borderColor: segment.activeFocus ? Theme.alpha(Theme.cyan, 0.8) : Theme.line
-            borderWidth: segment.activeFocus ? 2 : 1
-        }
-        Text {
-            id: segmentLabel
-            anchors.centerIn: parent
-            width: parent.width - 8
-            horizontalAlignment: Text.AlignHCenter
-            text: segment.title
-            color: segment.checked ? Theme.text : Theme.muted
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            font.weight: segment.checked ? Font.DemiBold : Font.Normal
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
-        }
-        MouseArea {
-            id: segmentMouse
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: segment.activate()
-        }
     }
 }

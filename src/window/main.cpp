@@ -3,7 +3,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "desktopsession.h"
+#include "dialoglook.h"
+#include "rendering.h"
 #include "termination.h"
+#include "translations.h"
 
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
@@ -14,6 +17,9 @@ int main(int argc, char *argv[])
     // A widgets application: the open panels are widget file dialogs.
     QApplication app(argc, argv);
     DesktopSession::prepareApplication();
+    Translations::install();
+    DialogLook::apply();
+    Rendering::choose();
     // Ended by the session: close as if the window had been closed, so a running conversion is
     // stopped and its unfinished output removed when the window's queue goes away.
     Termination::onSignal([] { QCoreApplication::quit(); });

@@ -1,9 +1,11 @@
 #include "rowtext.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace RowText {
 
@@ -25,17 +27,78 @@ QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize, con
     return pieces.join(separator);
 }
 
-QString progressText(double progress, const QString &speed)
+namespace {
+
+// The whole percentage, truncated; a value that is not a finite number shows as 0.
+QString percentText(double progress)
 {
-    // A value that is not a finite number shows as 0 rather than as garbage.
     double percent = std::isfinite(progress) ? std::trunc(progress * 100) : 0;
     percent = std::clamp(percent, -1e9, 1e9);
-    return QString::number(qint64(percent)) + QStringLiteral("%") + separator + speed;
+    return QString::number(qint64(percent)) + QStringLiteral("%");
+}
+
+} // namespace
+
+QString progressText(double progress, const QString &speed)
+{
+    return percentText(progress) + separator + speed;
+}
+
+QString stateText(Job::State state, double progress, qint64 outputSize, const QString &message,
+                  const QLocale &locale)
+{
+    switch (state) {
+    case Job::State::Waiting:
+        return QStringLiteral("В очереди");
+    case Job::State::Running:
+        return QStringLiteral("Конвертируется, ") + percentText(progress);
+    case Job::State::Done:
+        return outputSize >= 1 ? QStringLiteral("Готово, ") + byteSize(outputSize, locale)
+                               : QStringLiteral("Готово");
+    case Job::State::Failed:
+        return message.isEmpty() ? QStringLiteral("Ошибка") : QStringLiteral("Ошибка: ") + message;
+    case Job::State::Cancelled:
+        return QStringLiteral("Остановлено");
+    }
+    return {};
+}
+
+QString accessibleDescription(const MediaInfo &info, Job::State state, double progress, qint64 outputSize,
+                              const QString &message, const QLocale &locale)
+{
+    // The facts without the output size, which the state already tells.
+    const QString facts = infoLine(info, Job::State::Waiting, 0, locale);
+    const QString status = stateText(state, progress, outputSize, message, locale);
+    return facts.isEmpty() ? status : status + QStringLiteral(". ") + facts;
+}
+
+QString visibleName(const QString &name)
+{
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            shown += QChar(char16_t(0x2400 + u)); // the Control Pictures block: ␊ for a line feed
+        else if (u == 0x7f)
+            shown += QChar(char16_t(0x2421)); // ␡
+        else if (u >= 0x80 && u < 0xa0)
+            shown += QChar(char16_t(0xfffd)); // C1 controls have no picture of their own
+        else if (u == 0x2028 || u == 0x2029)
+            shown += QChar(char16_t(0x21b5)); // ↵ for the Unicode line and paragraph separators
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 QString fileCount(qint64 count)
 {
-    return QStringLiteral("%1 файлов").arg(count);
+    // Number forms come from the application's catalogue; without it the text reads as written.
+    if (count < 0 || count > std::numeric_limits<int>::max())
+        return QStringLiteral("%1 файлов").arg(count);
+    return QCoreApplication::translate("RowText", "%n файлов", "the number of jobs in the list, under it",
+                                       int(count));
 }
 
 QString byteSize(qint64 bytes, const QLocale &locale)
@@ -71,6 +134,17 @@ QString RowFormat::progressText(double progress, const QString &speed) const
 QString RowFormat::fileCount(qint64 count) const
 {
     return RowText::fileCount(count);
+}
+
+QString RowFormat::accessibleDescription(const MediaInfo &info, Job::State state, double progress,
+                                         qint64 outputSize, const QString &message) const
+{
+    return RowText::accessibleDescription(info, state, progress, outputSize, message);
+}
+
+QString RowFormat::visibleName(const QString &name) const
+{
+    return RowText::visibleName(name);
 }
 
 double RowFormat::fillWidth(double trackWidth, double progress) const

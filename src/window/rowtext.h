@@ -13,12 +13,27 @@ namespace RowText {
 
 // "1920×1080  ·  4:05  ·  H264  ·  → 12.3 MB": the facts known about the source, and the output
 // size once the job is done. Empty when nothing is known yet.
-QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize, const QLocale &locale = QLocale());
+QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize,
+                 const QLocale &locale = QLocale());
+
+// The job's state in words, for assistive tools: "В очереди", "Конвертируется, 37%",
+// "Готово, 12.3 MB", "Ошибка: <message>", "Остановлено".
+QString stateText(Job::State state, double progress, qint64 outputSize, const QString &message,
+                  const QLocale &locale = QLocale());
+
+// What an assistive tool reads after a row's name: its state, then the facts about the source.
+QString accessibleDescription(const MediaInfo &info, Job::State state, double progress, qint64 outputSize,
+                              const QString &message, const QLocale &locale = QLocale());
+
+// A file name shown on one line: control characters (a line break, a tab) become visible
+// marks, so the whole name and its extension stay readable.
+QString visibleName(const QString &name);
 
 // "37%  ·  2.47x": the whole percentage (truncated) and the speed as ffmpeg reported it.
 QString progressText(double progress, const QString &speed);
 
-// "3 файлов": the number of jobs in the list.
+// "1 файл", "3 файла", "5 файлов": the number of jobs in the list, in the number form the
+// application's catalogue gives (see Translations).
 QString fileCount(qint64 count);
 
 // A short size with decimal units in the user's locale ("12.3 MB").
@@ -46,5 +61,8 @@ public:
     Q_INVOKABLE QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize) const;
     Q_INVOKABLE QString progressText(double progress, const QString &speed) const;
     Q_INVOKABLE QString fileCount(qint64 count) const;
+    Q_INVOKABLE QString accessibleDescription(const MediaInfo &info, Job::State state, double progress,
+                                              qint64 outputSize, const QString &message) const;
+    Q_INVOKABLE QString visibleName(const QString &name) const;
     Q_INVOKABLE double fillWidth(double trackWidth, double progress) const;
 };

@@ -5,7 +5,7 @@
 
 Adds MEDIA_FOLDER (two videos with a Russian and an English audio track) through the source
 panel, chooses the "MP4 720p" preset and the English track, converts, checks both outputs with
-ffprobe, presses "Показать в Finder" and checks that the file manager was asked to show the last
+ffprobe, presses "Показать в папке" and checks that the file manager was asked to show the last
 output. Takes a screenshot of the window after each step. Exits non-zero on the first failure.
 
 With APP_PID the session ends the application instead (SIGTERM) while the first file converts:
@@ -98,7 +98,8 @@ def control(root, role, name):
         for node in walk(root):
             controls.setdefault((node.getRoleName(), node.name), node)
     if (role, name) not in controls:
-        fail(f"no {role} '{name}' in the window")
+        named = sorted(r for (r, n) in controls if n == name)
+        fail(f"no {role} '{name}' in the window (roles of that name: {named})")
     return controls[(role, name)]
 
 
@@ -164,7 +165,7 @@ shot(app, "e2e-3-added.png")
 preset = control(window, "radio button", "MP4 720p")
 do(preset, "Press")
 wait_for("MP4 720p selected", lambda: state(preset, pyatspi.STATE_CHECKED))
-english = wait_for("the English segment", lambda: bring(window, "page tab", "Английская"))
+english = wait_for("the English segment", lambda: bring(window, "radio button", "Английская"))
 do(english, "Press")
 wait_for("the English segment chosen", lambda: state(english, pyatspi.STATE_CHECKED))
 shot(app, "e2e-4-settings.png")
@@ -194,12 +195,12 @@ if counter is None:
     fail("no running counter in the header")
 shot(app, "e2e-5-running.png")
 reveal = wait_for("the reveal button after the batch",
-                  lambda: bring(window, "push button", "Показать в Finder"), timeout=40)
+                  lambda: bring(window, "push button", "Показать в папке"), timeout=40)
 if bring(window, "push button", "Остановить") is not None:
     fail("the stop button is still shown after the batch")
 if bring(window, "push button", "Конвертировать") is None:
     fail("the start button is not back after the batch")
-bring(window, "push button", "Показать в Finder")
+bring(window, "push button", "Показать в папке")
 shot(app, "e2e-6-done.png")
 
 # 4. The outputs: MP4 720p of both sources, each with only the English track.

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "translations.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,6 +17,7 @@ public slots:
     {
         m_fixture = new Fixture(this);
         m_fixture->installTools();
+        Translations::installAppCatalogue();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -1,4 +1,9 @@
 #include "rowtext.h"
+#include "translations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -10,6 +15,40 @@ class TestRowText : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(Translations::installAppCatalogue()); }
+
+    // Qt's own catalogue follows the user's languages; the Russian one stands in when none of
+    // them has one, so the panels speak the window's language.
+    void qtCatalogue_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Russian") << "ru_RU"
+                                 << "qt_ru.qm";
+        QTest::newRow("Ukrainian") << "uk_UA"
+                                   << "qt_uk.qm";
+        QTest::newRow("Portuguese of Brazil before Portuguese") << "pt_BR"
+                                                                << "qt_pt_BR.qm";
+        QTest::newRow("no catalogue for the language") << "kk_KZ"
+                                                       << "qt_ru.qm";
+        QTest::newRow("C") << "C"
+                           << "qt_ru.qm";
+    }
+
+    void qtCatalogue()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        for (const char *name : {"qt_ru.qm", "qt_uk.qm", "qt_pt_BR.qm", "qt_pt.qm", "qtbase_kk.qm"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(Translations::qtCatalogueFile(QLocale(locale), dir.path()), dir.filePath(file));
+        QVERIFY(
+            Translations::qtCatalogueFile(QLocale(locale), dir.filePath(QStringLiteral("none"))).isEmpty());
+    }
+
     void infoLine_data()
     {
         QTest::addColumn<qint64>("width");
@@ -21,29 +60,32 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString dot = QStringLiteral("  \u00B7  ");
-        QTest::newRow("not probed yet") << qint64(0) << qint64(0) << 0.0 << QString() << Job::State::Waiting
-                                        << qint64(0) << QString();
-        QTest::newRow("video, waiting") << qint64(1920) << qint64(1080) << 245.0 << "h264" << Job::State::Waiting
-                                        << qint64(0) << "1920×1080" + dot + "4:05" + dot + "H264";
+        QTest::newRow("not probed yet")
+            << qint64(0) << qint64(0) << 0.0 << QString() << Job::State::Waiting << qint64(0) << QString();
+        QTest::newRow("video, waiting")
+            << qint64(1920) << qint64(1080) << 245.0 << "h264" << Job::State::Waiting << qint64(0)
+            << "1920×1080" + dot + "4:05" + dot + "H264";
         QTest::newRow("size ignored until done")
             << qint64(1920) << qint64(1080) << 245.0 << "h264" << Job::State::Running << qint64(5000000)
             << "1920×1080" + dot + "4:05" + dot + "H264";
-        QTest::newRow("done with size, last") << qint64(720) << qint64(480) << 3725.0 << "mpeg4"
-                                              << Job::State::Done << qint64(12345678)
-                                              << "720×480" + dot + "1:02:05" + dot + "MPEG4" + dot + "→ 12.3 MB";
-        QTest::newRow("done with 0 bytes: no arrow") << qint64(720) << qint64(480) << 10.0 << "h264"
-                                                     << Job::State::Done << qint64(0)
-                                                     << "720×480" + dot + "0:10" + dot + "H264";
+        QTest::newRow("done with size, last")
+            << qint64(720) << qint64(480) << 3725.0 << "mpeg4" << Job::State::Done << qint64(12345678)
+            << "720×480" + dot + "1:02:05" + dot + "MPEG4" + dot + "→ 12.3 MB";
+        QTest::newRow("done with 0 bytes: no arrow")
+            << qint64(720) << qint64(480) << 10.0 << "h264" << Job::State::Done << qint64(0)
+            << "720×480" + dot + "0:10" + dot + "H264";
         QTest::newRow("audio only") << qint64(0) << qint64(0) << 205.0 << QString() << Job::State::Waiting
                                     << qint64(0) << QStringLiteral("3:25");
         QTest::newRow("audio only, done") << qint64(0) << qint64(0) << 205.0 << QString() << Job::State::Done
                                           << qint64(3280000) << "3:25" + dot + "→ 3.3 MB";
         QTest::newRow("size alone") << qint64(0) << qint64(0) << 0.0 << QString() << Job::State::Done
                                     << qint64(999) << QStringLiteral("→ 999 bytes");
-        QTest::newRow("codec alone, mixed case") << qint64(0) << qint64(0) << 0.0 << "hevc_Main"
-                                                 << Job::State::Failed << qint64(100) << QStringLiteral("HEVC_MAIN");
-        QTest::newRow("failed keeps no size") << qint64(640) << qint64(360) << 0.4 << "vp9" << Job::State::Failed
-                                              << qint64(100) << "640×360" + dot + "0:00" + dot + "VP9";
+        QTest::newRow("codec alone, mixed case")
+            << qint64(0) << qint64(0) << 0.0 << "hevc_Main" << Job::State::Failed << qint64(100)
+            << QStringLiteral("HEVC_MAIN");
+        QTest::newRow("failed keeps no size")
+            << qint64(640) << qint64(360) << 0.4 << "vp9" << Job::State::Failed << qint64(100)
+            << "640×360" + dot + "0:00" + dot + "VP9";
     }
 
     void infoLine()
@@ -63,6 +105,77 @@ private slots:
         info.videoCodec = codec;
         QCOMPARE(RowText::infoLine(info, state, outputSize, QLocale(QLocale::English, QLocale::UnitedStates)),
                  expected);
+    }
+
+    // What an assistive tool hears for each state: the state first, then the source's facts.
+    void accessibleDescription_data()
+    {
+        QTest::addColumn<Job::State>("state");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<qint64>("outputSize");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("probed");
+        QTest::addColumn<QString>("expected");
+        const QString facts = QStringLiteral(". 1920×1080  ·  4:05  ·  H264");
+        QTest::newRow("waiting") << Job::State::Waiting << 0.0 << qint64(0) << QString() << true
+                                 << "В очереди" + facts;
+        QTest::newRow("waiting, not probed yet")
+            << Job::State::Waiting << 0.0 << qint64(0) << QString() << false << QStringLiteral("В очереди");
+        QTest::newRow("running, truncated percentage") << Job::State::Running << 0.379 << qint64(0)
+                                                       << QString() << true << "Конвертируется, 37%" + facts;
+        QTest::newRow("running, just started") << Job::State::Running << 0.0 << qint64(0) << QString()
+                                               << false << QStringLiteral("Конвертируется, 0%");
+        QTest::newRow("done with its size, told once")
+            << Job::State::Done << 1.0 << qint64(48200000) << QString() << true << "Готово, 48.2 MB" + facts;
+        QTest::newRow("done, no size")
+            << Job::State::Done << 1.0 << qint64(0) << QString() << false << QStringLiteral("Готово");
+        QTest::newRow("failed with its message")
+            << Job::State::Failed << 0.2 << qint64(0) << QStringLiteral("код 1") << true
+            << "Ошибка: код 1" + facts;
+        QTest::newRow("cancelled, differs from waiting")
+            << Job::State::Cancelled << 0.5 << qint64(0) << QString() << true << "Остановлено" + facts;
+    }
+
+    void accessibleDescription()
+    {
+        QFETCH(Job::State, state);
+        QFETCH(double, progress);
+        QFETCH(qint64, outputSize);
+        QFETCH(QString, message);
+        QFETCH(bool, probed);
+        QFETCH(QString, expected);
+        MediaInfo info;
+        if (probed) {
+            info.width = 1920;
+            info.height = 1080;
+            info.duration = 245;
+            info.videoCodec = QStringLiteral("h264");
+        }
+        QCOMPARE(RowText::accessibleDescription(info, state, progress, outputSize, message,
+                                                QLocale(QLocale::English, QLocale::UnitedStates)),
+                 expected);
+    }
+
+    void visibleName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QStringLiteral("Фильм (2020).mkv") << QStringLiteral("Фильм (2020).mkv");
+        QTest::newRow("line feed") << QStringLiteral("Part one\nPart two.mkv")
+                                   << QStringLiteral("Part one\u240APart two.mkv");
+        QTest::newRow("carriage return and tab")
+            << QStringLiteral("a\r\tb.mp4") << QStringLiteral("a\u240D\u2409b.mp4");
+        QTest::newRow("escape and delete")
+            << QStringLiteral("x\x1b\x7f.avi") << QStringLiteral("x\u241B\u2421.avi");
+        QTest::newRow("C1 control") << QStringLiteral("x\u0085y.mov") << QStringLiteral("x\uFFFDy.mov");
+        QTest::newRow("line separator") << QStringLiteral("x\u2028y.mov") << QStringLiteral("x\u21B5y.mov");
+    }
+
+    void visibleName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(RowText::visibleName(name), expected);
     }
 
     void byteSizeFollowsTheLocale_data()
@@ -94,8 +207,8 @@ private slots:
         QTest::newRow("no speed yet") << 0.0 << QString() << QStringLiteral("0%  \u00B7  ");
         QTest::newRow("complete") << 1.0 << "30.1x" << QStringLiteral("100%  \u00B7  30.1x");
         QTest::newRow("speed shown as stored") << 0.5 << " N/A" << QStringLiteral("50%  \u00B7   N/A");
-        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "1x"
-                                      << QStringLiteral("0%  \u00B7  1x");
+        QTest::newRow("not a number")
+            << std::numeric_limits<double>::quiet_NaN() << "1x" << QStringLiteral("0%  \u00B7  1x");
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "1x"
                                   << QStringLiteral("0%  \u00B7  1x");
     }
@@ -136,11 +249,18 @@ private slots:
     {
         QTest::addColumn<qint64>("count");
         QTest::addColumn<QString>("expected");
-        // One word for every number: no plural forms.
+        // Russian number forms: one, few, many.
         QTest::newRow("0") << qint64(0) << QStringLiteral("0 файлов");
-        QTest::newRow("1") << qint64(1) << QStringLiteral("1 файлов");
-        QTest::newRow("21") << qint64(21) << QStringLiteral("21 файлов");
-        QTest::newRow("no group separator") << qint64(1000) << QStringLiteral("1000 файлов");
+        QTest::newRow("1") << qint64(1) << QStringLiteral("1 файл");
+        QTest::newRow("2") << qint64(2) << QStringLiteral("2 файла");
+        QTest::newRow("4") << qint64(4) << QStringLiteral("4 файла");
+        QTest::newRow("5") << qint64(5) << QStringLiteral("5 файлов");
+        QTest::newRow("11") << qint64(11) << QStringLiteral("11 файлов");
+        QTest::newRow("12") << qint64(12) << QStringLiteral("12 файлов");
+        QTest::newRow("21") << qint64(21) << QStringLiteral("21 файл");
+        QTest::newRow("22") << qint64(22) << QStringLiteral("22 файла");
+        QTest::newRow("111") << qint64(111) << QStringLiteral("111 файлов");
+        QTest::newRow("1001, no group separator") << qint64(1001) << QStringLiteral("1001 файл");
     }
 
     void fileCount()

@@ -1,10 +1,14 @@
 // The window with stand-in tools and a few jobs in every state, for looking at it:
-//   tarnel_window_demo rows [--hover-first] [--height H]   every row state (waiting, running, done, …)
-//   tarnel_window_demo batch                  a batch converting, one job after another
+//   tarnel_window_demo rows [--hover-first] [--height H] [--size WxH]   every row state (waiting, running,
+//   done, …) tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
-// --pick-files / --pick-output open the source or output panel over it.
+// --pick-files / --pick-output open the source or output panel over it; --settings-end scrolls
+// the settings column to its end.
 #include "conversionqueue.h"
+#include "dialoglook.h"
 #include "fixture.h"
+#include "rendering.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -35,13 +39,15 @@ void showRows(Fixture &fixture, ConversionQueue *queue)
         fixture.makeFile(QStringLiteral("rows/Новый файл.mkv")),
         fixture.makeFile(QStringLiteral("rows/Сломанный файл.mkv")),
         fixture.makeFile(QStringLiteral("rows/Остановленный.mp4")),
-        fixture.makeFile(QStringLiteral(
-            "rows/Очень длинное название записи телевизионного сериала с подробностями — сезон 01 серия 07 (1080p).mkv")),
+        fixture.makeFile(QStringLiteral("rows/Очень длинное название записи телевизионного сериала с "
+                                        "подробностями — сезон 01 серия 07 (1080p).mkv")),
     };
-    fixture.sidecar(urls[4], QStringLiteral(".json"),
-                    R"({"streams":[{"index":0,"codec_type":"audio","codec_name":"mp3","channels":2}],"format":{"duration":"205.4"}})");
-    fixture.sidecar(urls[3], QStringLiteral(".json"),
-                    R"({"streams":[{"index":0,"codec_type":"video","codec_name":"hevc","width":3840,"height":2160}],"format":{"duration":"5400"}})");
+    fixture.sidecar(
+        urls[4], QStringLiteral(".json"),
+        R"({"streams":[{"index":0,"codec_type":"audio","codec_name":"mp3","channels":2}],"format":{"duration":"205.4"}})");
+    fixture.sidecar(
+        urls[3], QStringLiteral(".json"),
+        R"({"streams":[{"index":0,"codec_type":"video","codec_name":"hevc","width":3840,"height":2160}],"format":{"duration":"5400"}})");
     fixture.sidecar(urls[5], QStringLiteral(".hold")); // its probe has not answered yet
     queue->add(urls);
 
@@ -61,9 +67,10 @@ void showRows(Fixture &fixture, ConversionQueue *queue)
         set(3, Job::State::Running); // just started: 0 % and no speed yet
         set(6, Job::State::Running);
         set(6, Job::State::Failed,
-            QStringLiteral("Error while opening encoder for output stream #0:0 - maybe incorrect parameters such "
-                           "as bit_rate, rate, width or height. Conversion failed because the encoder could not be "
-                           "opened with the requested settings."));
+            QStringLiteral(
+                "Error while opening encoder for output stream #0:0 - maybe incorrect parameters such "
+                "as bit_rate, rate, width or height. Conversion failed because the encoder could not be "
+                "opened with the requested settings."));
         set(7, Job::State::Cancelled);
     });
 }
@@ -87,6 +94,9 @@ void runBatch(Fixture &fixture, ConversionQueue *queue)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    Translations::install();
+    DialogLook::apply();
+    qInfo("%s", qPrintable(Rendering::choose()));
     const QStringList args = app.arguments();
     const QString mode = args.size() > 1 ? args.at(1) : QStringLiteral("rows");
 
@@ -110,14 +120,29 @@ int main(int argc, char *argv[])
     const qsizetype heightAt = args.indexOf(QLatin1String("--height"));
     if (heightAt > 0 && heightAt + 1 < args.size())
         window->setHeight(args.at(heightAt + 1).toInt());
+    const qsizetype sizeAt = args.indexOf(QLatin1String("--size"));
+    if (sizeAt > 0 && sizeAt + 1 < args.size()) {
+        const QStringList size = args.at(sizeAt + 1).split(QLatin1Char('x'));
+        if (size.size() == 2)
+            window->resize(size.at(0).toInt(), size.at(1).toInt());
+    }
     if (args.contains(QLatin1String("--pick-files")))
         QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickFiles"); });
     if (args.contains(QLatin1String("--pick-output")))
         QTimer::singleShot(1000, content, [content] { QMetaObject::invokeMethod(content, "pickOutput"); });
-    if (args.contains(QLatin1String("--hover-first"))) {
-        QTimer::singleShot(2000, window, [window] {
-            QCursor::setPos(window->mapToGlobal(QPoint(300, 110)));
+    if (args.contains(QLatin1String("--settings-end"))) {
+        // The settings column scrolled to its end (the folder line and its buttons).
+        QTimer::singleShot(2500, content, [content] {
+            auto *settings = content->findChild<QObject *>(QStringLiteral("settings"));
+            auto *scroll = settings ? settings->findChild<QObject *>(QStringLiteral("scroll")) : nullptr;
+            if (scroll)
+                scroll->setProperty("contentY", scroll->property("contentHeight").toReal() -
+                                                    scroll->property("height").toReal());
         });
+    }
+    if (args.contains(QLatin1String("--hover-first"))) {
+        QTimer::singleShot(2000, window,
+                           [window] { QCursor::setPos(window->mapToGlobal(QPoint(300, 110))); });
     }
     return app.exec();
 }

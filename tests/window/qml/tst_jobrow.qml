@@ -74,9 +74,34 @@ Item {
             verify(!shown(row.progressLabel))
             verify(!shown(row.progressBar))
             verify(!shown(row.message))
+            // The empty info line takes no room: the title is centred with the icon, and the
+            // dashed ring is drawn.
+            waitForRendering(row)
+            const centre = item => item.mapToItem(row, 0, item.height / 2).y
+            verify(!row.info.visible)
+            tryVerify(() => Math.abs(centre(row.title) - centre(row.icon)) <= 1, 2000, "title centred with the icon")
+            verify(findChild(row.icon, "dashedRing").visible)
+            compare(row.Accessible.description, "В очереди")
+            const shortHeight = row.height
 
             Fixture.removeSidecar(r.url, ".hold")
             tryCompare(row.info, "text", "1920×1080  ·  4:05  ·  H264", 5000)
+            verify(row.info.visible)
+            tryVerify(() => row.height > shortHeight)
+            compare(row.Accessible.description, "В очереди. 1920×1080  ·  4:05  ·  H264")
+            // Cancelled reads differently from waiting.
+            Fixture.setState(r.job, Job.Cancelled)
+            compare(row.Accessible.description, "Остановлено. 1920×1080  ·  4:05  ·  H264")
+        }
+
+        // A name with a line break stays on one line with visible marks; its extension shows.
+        function test_controlCharactersInTheName() {
+            const r = makeRow("Первая строка\nвторая.mkv")
+            const row = r.row
+            compare(r.job.name, "Первая строка\nвторая.mkv")
+            compare(row.title.text, "Первая строка\u240Aвторая.mkv")
+            compare(row.title.lineCount, 1)
+            verify(!row.title.truncated)
         }
 
         function test_runningAtZeroWithNoSpeed() {

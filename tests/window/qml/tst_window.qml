@@ -82,6 +82,123 @@ Item {
             verify(view.fileList.width >= 420)
         }
 
+        // The start / stop and reveal buttons stay inside the window at every size, below the
+        // scrolling part of the settings column, which shows its indicator when it overflows.
+        function test_mainActionInReach_data() {
+            return [{ tag: "900x620", width: 900, height: 620 },
+                    { tag: "1000x680", width: 1000, height: 680 },
+                    { tag: "1600x1000", width: 1600, height: 1000 }]
+        }
+        function test_mainActionInReach(data) {
+            // The view at that size (the test's own window keeps its size).
+            const view = createTemporaryObject(viewComponent, root, { width: data.width, height: data.height })
+            verify(view)
+            tryCompare(view.queue, "ffmpegAvailable", true)
+            const settings = view.settings
+            const inWindow = item => {
+                const top = item.mapToItem(view, 0, 0).y
+                return item.visible && top >= view.header.height && top + item.height <= view.height
+            }
+            const start = findChild(settings, "startButton")
+            const stop = findChild(settings, "stopButton")
+            const reveal = findChild(settings, "revealButton")
+            verify(inWindow(start), "start in view")
+            verify(!reveal.visible)
+
+            view.queue.add([Fixture.makeFile("reach/" + data.tag + "/a.mkv"), Fixture.makeFile("reach/" + data.tag + "/b.mkv")])
+            Fixture.setState(view.queue.jobs.at(0), Job.Done)
+            tryVerify(() => reveal.visible)
+            // After the layout has taken the new button in.
+            tryVerify(() => inWindow(start) && inWindow(reveal), 2000, "start and reveal in view")
+            // The stop button takes the start button's place.
+            compare(stop.parent, start.parent)
+
+            // Whatever the scrolling part holds, the buttons stay put below it.
+            const scroll = settings.scroll
+            const indicator = findChild(settings, "scrollIndicator")
+            verify(scroll.y + scroll.height <= start.mapToItem(settings, 0, 0).y)
+            waitForRendering(view)
+            if (data.height <= 680)
+                tryVerify(() => scroll.contentHeight > scroll.height, 1000, "the settings overflow at this size")
+            compare(indicator.visible, scroll.contentHeight > scroll.height)
+            if (indicator.visible) {
+                scroll.contentY = scroll.contentHeight - scroll.height
+                tryVerify(() => inWindow(start) && inWindow(reveal))
+                verify(findChild(settings, "chooseFolder").mapToItem(settings, 0, 0).y < scroll.y + scroll.height)
+            }
+        }
+
+        // The list is one stop of the Tab chain; the keyboard moves through its rows, every
+        // focused row is scrolled into view and shows its ring, and Delete acts on that row only.
+        function test_keyboardFollowsIntoView() {
+            const view = makeView()
+            // A thousand jobs whose probes answer at once (no tool to start).
+            Fixture.setToolsPresent(false)
+            const urls = []
+            for (let i = 0; i < 1000; ++i)
+                urls.push(Fixture.makeFile("keys/1/Clip " + (i + 1) + ".mkv"))
+            view.queue.add(urls)
+            Fixture.setToolsPresent(true)
+            view.queue.trackChoice = 1
+            tryCompare(view.queue, "ffmpegAvailable", true, 5000)
+            const list = view.fileList.listView
+            tryVerify(() => list.visible && list.count === 1000)
+            const row = index => list.itemAtIndex(index)
+            // The scroll thumb of a thousand rows is still long enough to grab.
+            const indicator = findChild(list, "scrollIndicator")
+            waitForRendering(list)
+            verify(indicator.visible)
+            verify(indicator.contentItem.height >= 36, "thumb " + indicator.contentItem.height)
+            const focusedAt = index => {
+                const r = row(index)
+                if (!r || !r.activeFocus)
+                    return false
+                const y = r.mapToItem(list, 0, 0).y
+                return y >= 0 && y + r.height <= list.height && findChild(r, "focusRing").visible
+            }
+
+            // Shift+Tab from the footer enters the list at its first row.
+            view.fileList.addButton.forceActiveFocus()
+            keyClick(Qt.Key_Backtab)
+            verify(focusedAt(0), "first row focused in view")
+            keyClick(Qt.Key_End)
+            verify(focusedAt(999), "last row focused in view")
+            verify(list.contentY > 0)
+            keyClick(Qt.Key_Up)
+            verify(focusedAt(998))
+            keyClick(Qt.Key_PageUp)
+            verify(focusedAt(998 - list.pageRows))
+
+            // Tab leaves the list through the row's remove button; Shift+Tab comes back to the
+            // same row, scrolled into view again.
+            keyClick(Qt.Key_Tab)
+            verify(row(998 - list.pageRows).removeButton.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(view.fileList.addButton.activeFocus, "two presses from a row to the footer")
+            list.contentY = list.originY
+            keyClick(Qt.Key_Backtab)
+            verify(focusedAt(998 - list.pageRows))
+
+            // Delete takes out the focused row's job and moves the keyboard to the next row.
+            keyClick(Qt.Key_Home)
+            verify(focusedAt(0))
+            const first = view.queue.jobs.at(0).name
+            keyClick(Qt.Key_Delete)
+            compare(view.queue.count, 999)
+            verify(view.queue.jobs.at(0).name !== first)
+            tryVerify(() => focusedAt(0))
+            compare(row(0).job.name, "Clip 2.mkv")
+
+            // Scrolled away from the focused row, Delete removes nothing unseen; the arrow keys
+            // bring the keyboard back into view.
+            list.contentY = list.originY + list.contentHeight / 2
+            tryVerify(() => !row(0) || !row(0).activeFocus)
+            keyClick(Qt.Key_Delete)
+            compare(view.queue.count, 999)
+            keyClick(Qt.Key_Down)
+            verify(focusedAt(1))
+        }
+
         function test_emptyListShowsTheDropZone() {
             const view = makeView()
             const list = view.fileList
@@ -155,7 +272,7 @@ Item {
             const list = view.fileList
             verify(!list.dropZone.visible)
             verify(list.listView.visible)
-            compare(list.counter.text, "3 файлов")
+            compare(list.counter.text, "3 файла")
             verify(list.clearButton.visible)
             tryCompare(list.listView, "count", 3)
             for (let i = 0; i < 3; ++i)
@@ -190,10 +307,10 @@ Item {
             Fixture.setState(view.queue.jobs.at(0), Job.Done)
             Fixture.setState(view.queue.jobs.at(2), Job.Failed, "код 1")
             const list = view.fileList
-            compare(list.counter.text, "3 файлов")
+            compare(list.counter.text, "3 файла")
             mouseClick(list.clearButton)
             compare(names(view.queue), ["waiting.mkv"])
-            compare(list.counter.text, "1 файлов")
+            compare(list.counter.text, "1 файл")
             mouseClick(list.clearButton)
             compare(view.queue.count, 1)
 

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -26,6 +27,10 @@ private slots:
     void revealTarget_data();
     void revealTarget();
 
+    void installCommand_data();
+    void installCommand();
+    void platformTexts();
+    void breakBetweenWords();
     void copyReplacesClipboard();
     void revealAsksTheFileManager();
     void revealFallsBackToTheFolder_data();
@@ -43,7 +48,8 @@ void TestViewText::counter_data()
     QTest::newRow("one done") << qint64(1) << qint64(3) << QStringLiteral("1 из 3");
     QTest::newRow("all done") << qint64(3) << qint64(3) << QStringLiteral("3 из 3");
     QTest::newRow("empty list") << qint64(0) << qint64(0) << QStringLiteral("0 из 0");
-    QTest::newRow("no plural forms, no grouping") << qint64(21) << qint64(12345) << QStringLiteral("21 из 12345");
+    QTest::newRow("no plural forms, no grouping")
+        << qint64(21) << qint64(12345) << QStringLiteral("21 из 12345");
 }
 
 void TestViewText::counter()
@@ -62,9 +68,10 @@ void TestViewText::folderLine_data()
     QTest::newRow("folder") << QUrl::fromLocalFile("/Volumes/Stick/Out") << QStringLiteral("Out");
     QTest::newRow("trailing slash") << QUrl::fromLocalFile("/Volumes/Stick/Out/") << QStringLiteral("Out");
     QTest::newRow("root") << QUrl::fromLocalFile("/") << QStringLiteral("/");
-    QTest::newRow("spaces and Cyrillic") << QUrl::fromLocalFile("/home/я/Мои видео")
-                                         << QStringLiteral("Мои видео");
-    QTest::newRow("encoded url") << QUrl(QStringLiteral("file:///media/usb/%D0%A4%D0%B8%D0%BB%D1%8C%D0%BC%D1%8B"))
+    QTest::newRow("spaces and Cyrillic")
+        << QUrl::fromLocalFile("/home/я/Мои видео") << QStringLiteral("Мои видео");
+    QTest::newRow("encoded url") << QUrl(QStringLiteral(
+                                        "file:///media/usb/%D0%A4%D0%B8%D0%BB%D1%8C%D0%BC%D1%8B"))
                                  << QStringLiteral("Фильмы");
 }
 
@@ -101,20 +108,95 @@ void TestViewText::revealTarget()
     QList<Job *> jobs;
     for (int i = 0; i < states.size(); ++i) {
         owned.push_back(std::make_unique<Job>(QByteArray("/tmp/source-") + QByteArray::number(i) + ".mp4"));
-        owned.back()->setState(State(states[i]), states[i] == int(State::Failed) ? QStringLiteral("код 1") : QString());
+        owned.back()->setState(State(states[i]),
+                               states[i] == int(State::Failed) ? QStringLiteral("код 1") : QString());
         jobs.append(owned.back().get());
     }
     QCOMPARE(ViewText::revealTarget(jobs, running), target < 0 ? nullptr : jobs[target]);
+}
+
+void TestViewText::installCommand_data()
+{
+    QTest::addColumn<QByteArray>("osRelease"); // empty: no os-release file at all
+    QTest::addColumn<QString>("command");
+    const QString apt = QStringLiteral("sudo apt install ffmpeg");
+    QTest::newRow("Debian")
+        << QByteArray("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+                      "VERSION_ID=\"12\"\nID=debian\nHOME_URL=\"https://www.debian.org/\"\n")
+        << apt;
+    QTest::newRow("Ubuntu") << QByteArray(
+                                   "NAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\nID=ubuntu\nID_LIKE=debian\n")
+                            << apt;
+    QTest::newRow("Linux Mint") << QByteArray(
+                                       "NAME=\"Linux Mint\"\nID=linuxmint\nID_LIKE=\"ubuntu debian\"\n")
+                                << apt;
+    QTest::newRow("Fedora") << QByteArray("NAME=\"Fedora Linux\"\nVERSION_ID=39\nID=fedora\n")
+                            << QStringLiteral("sudo dnf install ffmpeg");
+    QTest::newRow("Arch") << QByteArray("NAME=\"Arch Linux\"\nID=arch\nBUILD_ID=rolling\n")
+                          << QStringLiteral("sudo pacman -S ffmpeg");
+    QTest::newRow("openSUSE Tumbleweed")
+        << QByteArray("NAME=\"openSUSE Tumbleweed\"\nID=\"opensuse-tumbleweed\"\nID_LIKE=\"opensuse suse\"\n")
+        << QStringLiteral("sudo zypper install ffmpeg");
+    QTest::newRow("single quotes, spaces around")
+        << QByteArray("  ID='fedora'  \n") << QStringLiteral("sudo dnf install ffmpeg");
+    QTest::newRow("unknown") << QByteArray("NAME=\"Plan 9\"\nID=plan9\nID_LIKE=\"bell-labs\"\n")
+                             << QStringLiteral("brew install ffmpeg");
+    QTest::newRow("ID only as part of another key")
+        << QByteArray("VERSION_ID=debian\nIDX=arch\n") << QStringLiteral("brew install ffmpeg");
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("brew install ffmpeg");
+}
+
+void TestViewText::installCommand()
+{
+    QFETCH(QByteArray, osRelease);
+    QFETCH(QString, command);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const QString path = dir.filePath(QStringLiteral("os-release"));
+    if (!osRelease.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(osRelease);
+        QCOMPARE(ViewText::installCommandFor(osRelease), command);
+    }
+    // The first file that can be read decides.
+    QCOMPARE(ViewText::installCommandFromFiles({missing, path}), command);
+}
+
+void TestViewText::platformTexts()
+{
+#ifdef Q_OS_MACOS
+    QCOMPARE(ViewText::revealTitle(), QStringLiteral("Показать в Finder"));
+    QVERIFY(ViewText::installExplanation().endsWith(QStringLiteral("в Терминале:")));
+#else
+    QCOMPARE(ViewText::revealTitle(), QStringLiteral("Показать в папке"));
+    QCOMPARE(
+        ViewText::installExplanation(),
+        QStringLiteral(
+            "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в терминале:"));
+#endif
+}
+
+void TestViewText::breakBetweenWords()
+{
+    QCOMPARE(ViewText::breakBetweenWords(QStringLiteral("Магнитола — запасной (AVI/Xvid)")),
+             QStringLiteral("Магнитола — запасной (AVI/\u2060Xvid)"));
+    QCOMPARE(ViewText::breakBetweenWords(QStringLiteral("a/b/c")), QStringLiteral("a/\u2060b/\u2060c"));
+    QCOMPARE(ViewText::breakBetweenWords(QStringLiteral("MP4 720p")), QStringLiteral("MP4 720p"));
 }
 
 void TestViewText::copyReplacesClipboard()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("something else entirely"));
-    Desktop::copyText(ViewText::installCommand);
-    QCOMPARE(clipboard->text(), QStringLiteral("brew install ffmpeg"));
-    Desktop::copyText(ViewText::installCommand);
-    QCOMPARE(clipboard->text(), QStringLiteral("brew install ffmpeg"));
+    ViewTextSingleton text;
+    // Exactly the command the notice shows, that of the running system.
+    QCOMPARE(text.installCommand(), ViewText::installCommand());
+    text.copyInstallCommand();
+    QCOMPARE(clipboard->text(), text.installCommand());
+    text.copyInstallCommand();
+    QCOMPARE(clipboard->text(), text.installCommand());
 }
 
 void TestViewText::revealAsksTheFileManager()

@@ -36,11 +36,18 @@ Item {
             const notice = make();
             compare(findChild(notice, "title").text, "Не найден ffmpeg");
             const explanation = findChild(notice, "explanation");
+            // The terminal by its name on each system ("Терминал" is the macOS application).
+            const terminal = Qt.platform.os === "osx" ? "Терминале" : "терминале";
             compare(explanation.text,
-                    "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в Терминале:");
+                    "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в " + terminal + ":");
             compare(explanation.lineCount, 2);
             compare(explanation.horizontalAlignment, Text.AlignHCenter);
-            compare(findChild(notice, "command").text, "brew install ffmpeg");
+            // The system's own install command (see tst_viewtext for the choice).
+            const command = findChild(notice, "command").text;
+            compare(command, ViewText.installCommand);
+            verify(/^(brew install|sudo (apt|dnf|zypper) install|sudo pacman -S) ffmpeg$/.test(command), command);
+            if (Qt.platform.os !== "osx")
+                compare(ViewText.revealTitle, "Показать в папке");
             compare(findChild(notice, "copyButton").title, "Скопировать команду");
             // Centred both ways in the space it is given.
             const box = findChild(notice, "commandBox");
@@ -54,13 +61,13 @@ Item {
             Fixture.clipboardText = "something else";
             compare(Fixture.clipboardText, "something else");
             mouseClick(button);
-            compare(Fixture.clipboardText, "brew install ffmpeg");
+            compare(Fixture.clipboardText, ViewText.installCommand);
             mouseClick(button);
-            compare(Fixture.clipboardText, "brew install ffmpeg");
+            compare(Fixture.clipboardText, ViewText.installCommand);
             // The accessible press does the same.
             Fixture.clipboardText = "x";
             button.Accessible.pressAction();
-            compare(Fixture.clipboardText, "brew install ffmpeg");
+            compare(Fixture.clipboardText, ViewText.installCommand);
         }
 
         // The window looks for ffmpeg again at every change of its queue: the notice comes and goes
@@ -96,10 +103,10 @@ Item {
             verify(command.readOnly);
             mouseDrag(command, 1, command.height / 2, command.width - 2, 0);
             verify(command.selectedText.length > 0);
-            verify("brew install ffmpeg".indexOf(command.selectedText) >= 0);
+            verify(ViewText.installCommand.indexOf(command.selectedText) >= 0);
             command.forceActiveFocus();
             keyClick(Qt.Key_X);
-            compare(command.text, "brew install ffmpeg");
+            compare(command.text, ViewText.installCommand);
         }
     }
 }

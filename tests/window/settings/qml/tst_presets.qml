@@ -37,6 +37,14 @@ TestCase {
         return f.panel;
     }
 
+    function plain(text) {
+        return text.replace(/\u2060/g, "");
+    }
+
+    function checked(row) {
+        return findChild(row, "checkmark").opacity === 1;
+    }
+
     function rowsOf(panel) {
         return ViewText.presets.map(p => findChild(panel, "preset_" + p.id));
     }
@@ -47,16 +55,18 @@ TestCase {
         compare(rows.length, 8);
         for (let i = 0; i < rows.length; ++i) {
             verify(rows[i], "row " + i);
-            compare(findChild(rows[i], "name").text, ViewText.presets[i].name);
-            compare(findChild(rows[i], "subtitle").text, ViewText.presets[i].subtitle);
+            compare(plain(findChild(rows[i], "name").text), ViewText.presets[i].name);
+            compare(plain(findChild(rows[i], "subtitle").text), ViewText.presets[i].subtitle);
             compare(findChild(rows[i], "tileIcon").name, ViewText.presets[i].icon);
         }
         const columbus = rows[0];
         compare(findChild(columbus, "name").text, "Škoda Columbus (MIB)");
         compare(findChild(columbus, "subtitle").text, "720×480 · H.264 Baseline · AAC");
+        // "AVI/Xvid" is kept whole: no break after the slash.
+        compare(findChild(rows[1], "name").text, ViewText.presets[1].name.replace("/", "/\u2060"));
         compare(findChild(columbus, "tileIcon").name, "car.fill");
-        verify(findChild(columbus, "checkmark").visible);
-        verify(!findChild(rows[1], "checkmark").visible);
+        verify(checked(columbus));
+        verify(!checked(rows[1]));
         // Rows are stacked 8 apart in catalogue order.
         compare(rows[1].y - (rows[0].y + rows[0].height), 8);
     }
@@ -74,14 +84,34 @@ TestCase {
         compare(queue.presetId, ViewText.presets[3].id);
         compare(rows.filter(r => r.selected).length, 1);
         verify(rows[3].selected);
-        verify(findChild(rows[3], "checkmark").visible);
-        verify(!findChild(rows[0], "checkmark").visible);
+        verify(checked(rows[3]));
+        verify(!checked(rows[0]));
         compare(detail.text, ViewText.presets[3].detail);
 
         // The whole description is laid out: wrapped, never cut.
         verify(detail.lineCount > 1);
         compare(detail.truncated, false);
         verify(detail.height >= detail.contentHeight);
+    }
+
+    // Selecting any preset changes no row's height and no name's wrapping: the checkmark's room
+    // is kept on every row.
+    function test_selectionKeepsEveryRowsHeight() {
+        const panel = makePanel();
+        const rows = rowsOf(panel);
+        const heights = () => rows.map(r => r.height);
+        const lines = () => rows.map(r => findChild(r, "name").lineCount);
+        const before = heights();
+        const linesBefore = lines();
+        for (let i = 0; i < rows.length; ++i) {
+            mouseClick(rows[i]);
+            verify(rows[i].selected);
+            waitForRendering(panel);
+            compare(heights(), before, "selecting " + ViewText.presets[i].id);
+            compare(lines(), linesBefore, "selecting " + ViewText.presets[i].id);
+        }
+        const mark = findChild(rows[0], "checkmark");
+        verify(mark.width > 0 && mark.visible);
     }
 
     function test_pressingTheSelectedRowSetsItAgain() {

@@ -99,7 +99,7 @@ Item {
             const f = make();
             const queue = f.queue;
             const reveal = item(f, "revealButton");
-            compare(reveal.title, "Показать в Finder");
+            compare(reveal.title, Qt.platform.os === "osx" ? "Показать в Finder" : "Показать в папке");
             verify(!reveal.visible);
 
             Fixture.hold(false);

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tarnel.Style
+
+// The base of the style's titled buttons: the icon-and-title label inside a capsule. Keys
+// (Space, and Return / Enter as well), hover, focus and accessibility come from Qt's button
+// template; a disabled button ignores clicks and keys and is no Tab stop. The look (background,
+// paddings, label colour and weight) is the derived button's.
+T.Button {
+    id: control
+
+    property string title
+    property string systemImage: ""
+    property color labelColor: Theme.text
+    property int labelWeight: Font.Normal
+    readonly property alias label: label
+
+    text: title
+    hoverEnabled: true
+    focusPolicy: enabled ? Qt.TabFocus : Qt.NoFocus
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    Keys.onReturnPressed: if (enabled) control.clicked()
+    Keys.onEnterPressed: if (enabled) control.clicked()
+    // The assistive "press" reaches the action (the template alone does not run it here).
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) control.clicked()
+
+    contentItem: ButtonLabel {
+        id: label
+        title: control.title
+        systemImage: control.systemImage
+        color: control.labelColor
+        weight: control.labelWeight
+    }
+
+    FocusRing {
+        z: 1
+        anchors.fill: parent
+        visible: control.activeFocus
+    }
+}

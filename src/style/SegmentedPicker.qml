@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tarnel.Style
+
+// A row of equal segments of which one is chosen, bound to `currentIndex`; choosing a segment
+// (click, Space, Return, the assistive press) emits `activated` with its index and leaves it to
+// the caller to move `currentIndex`. The arrow keys move between the segments and stop at the
+// ends. The segments are Qt's radio button template (checkable, exclusive), radio buttons to
+// assistive tools.
+Item {
+    id: picker
+
+    property var titles: []
+    property int currentIndex: 0
+    // Segment i is named `segmentName + i` (for tests and tools).
+    property string segmentName: "segment_"
+
+    signal activated(int index)
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+
+    Accessible.role: Accessible.Grouping
+
+    Row {
+        id: row
+        width: picker.width
+
+        Repeater {
+            id: repeater
+            model: picker.titles
+
+            delegate: T.RadioButton {
+                id: segment
+
+                required property string modelData
+                required property int index
+
+                objectName: picker.segmentName + index
+                width: picker.titles.length > 0 ? picker.width / picker.titles.length : 0
+                implicitHeight: segmentLabel.implicitHeight + 2 * 5
+                text: modelData
+                // The title property the picker's callers read.
+                readonly property string title: modelData
+
+                checkable: true
+                autoExclusive: true
+                checked: index === picker.currentIndex
+                hoverEnabled: true
+                focusPolicy: Qt.TabFocus
+
+                function choose() {
+                    picker.activated(index)
+                    // A click toggles `checked` itself; the choice is the caller's.
+                    segment.checked = Qt.binding(() => segment.index === picker.currentIndex)
+                }
+
+                onClicked: choose()
+                Keys.onReturnPressed: choose()
+                Keys.onEnterPressed: choose()
+                Keys.onLeftPressed: {
+                    if (index > 0)
+                        repeater.itemAt(index - 1).forceActiveFocus(Qt.TabFocusReason)
+                }
+                Keys.onRightPressed: {
+                    if (index < repeater.count - 1)
+                        repeater.itemAt(index + 1).forceActiveFocus(Qt.TabFocusReason)
+                }
+
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: text
+                Accessible.checkable: true
+                Accessible.checked: checked
+                Accessible.selectable: true
+                Accessible.selected: checked
+                Accessible.onPressAction: choose()
+                Accessible.onToggleAction: choose()
+
+                background: RoundedShape {
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    radius: 6
+                    color: segment.checked ? Qt.rgba(1, 1, 1, 0.16) : segment.hovered ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.04)
+                    borderColor: Theme.line
+                    borderWidth: 1
+                }
+
+                contentItem: Text {
+                    id: segmentLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: segment.modelData
+                    color: segment.checked ? Theme.text : Theme.muted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                    font.weight: segment.checked ? Font.DemiBold : Font.Normal
+                    elide: Text.ElideRight
+                    leftPadding: 4
+                    rightPadding: 4
+                    textFormat: Text.PlainText
+                }
+
+                FocusRing {
+                    anchors.fill: parent
+                    anchors.margins: -2
+                    capsule: false
+                    radius: 8
+                    visible: segment.activeFocus
+                }
+            }
+        }
+    }
+}
