@@ -90,14 +90,26 @@ void DesktopSession::batchStarted()
     if (m_following)
         return;
     m_batch.clear();
+    m_running.clear();
+    m_finishedCount = 0;
+    m_goneCount = 0;
     m_outcome = {};
     // The batch converts the jobs waiting now; jobs added later wait for the next one.
     for (const auto &job : m_queue->jobList()) {
         if (job->state() != Job::State::Waiting)
             continue;
+        const qsizetype index = m_batch.size();
         m_batch.append({job.get(), false});
-        connect(job.get(), &Job::stateChanged, this, &DesktopSession::jobChanged);
+        // Each job reports for itself: a stopped batch of many jobs changes them all at once.
+        connect(job.get(), &Job::stateChanged, this, [this, index] {
+            jobChanged(index);
+            showProgress();
+        });
         connect(job.get(), &Job::progressChanged, this, &DesktopSession::showProgress);
+        connect(job.get(), &QObject::destroyed, this, [this, index] {
+            if (!m_batch.at(index).finished)
+                ++m_goneCount; // taken out of the list before its turn
+        });
     }
     if (m_batch.isEmpty())
         return; // nothing to convert: the batch ends at once
@@ -106,61 +118,65 @@ void DesktopSession::batchStarted()
     showProgress();
 }
 
-void DesktopSession::jobChanged()
+void DesktopSession::jobChanged(qsizetype index)
 {
-    for (Tracked &tracked : m_batch) {
-        if (!tracked.job || tracked.finished || !tracked.job->isFinished())
-            continue;
-        tracked.finished = true;
-        switch (tracked.job->state()) {
-        case Job::State::Done:
-            ++m_outcome.done;
-            m_outcome.lastOutput = tracked.job->outputURL();
-            break;
-        case Job::State::Failed:
-            ++m_outcome.failed;
-            break;
-        default:
-            ++m_outcome.cancelled;
-            break;
-        }
+    Tracked &tracked = m_batch[index];
+    if (!tracked.job || tracked.finished)
+        return;
+    const Job::State state = tracked.job->state();
+    if (!tracked.job->isFinished()) {
+        if (state == Job::State::Running && !m_running.contains(index))
+            m_running.append(index);
+        else if (state != Job::State::Running)
+            m_running.removeOne(index);
+        return;
     }
-    showProgress();
+    tracked.finished = true;
+    ++m_finishedCount;
+    m_running.removeOne(index);
+    switch (state) {
+    case Job::State::Done:
+        ++m_outcome.done;
+        m_outcome.lastOutput = tracked.job->outputURL();
+        break;
+    case Job::State::Failed:
+        ++m_outcome.failed;
+        break;
+    default:
+        ++m_outcome.cancelled;
+        break;
+    }
 }
 
 void DesktopSession::showProgress()
 {
     if (!m_following)
         return;
-    double sum = 0;
-    qint64 remaining = 0;
-    qint64 total = 0;
-    for (const Tracked &tracked : std::as_const(m_batch)) {
-        if (!tracked.finished && !tracked.job)
-            continue; // taken out of the list before its turn
-        ++total;
-        if (tracked.finished) {
-            sum += 1;
-        } else {
-            ++remaining;
-            if (tracked.job && tracked.job->state() == Job::State::Running)
-                sum += tracked.job->progress();
-        }
+    const qint64 total = m_batch.size() - m_goneCount;
+    if (total <= 0)
+        return;
+    double sum = m_finishedCount;
+    for (qsizetype index : std::as_const(m_running)) {
+        const Job *job = m_batch.at(index).job;
+        if (job && job->state() == Job::State::Running)
+            sum += job->progress();
     }
-    if (total > 0)
-        m_launcher.show(sum / total, remaining);
+    m_launcher.show(sum / total, total - m_finishedCount);
 }
 
 void DesktopSession::batchEnded()
 {
     if (!m_following)
         return;
-    jobChanged(); // states set in the same turn as the end of the batch
+    // States set in the same turn as the end of the batch.
+    for (qsizetype index = 0; index < m_batch.size(); ++index)
+        jobChanged(index);
     m_following = false;
     for (const Tracked &tracked : std::as_const(m_batch))
         if (tracked.job)
             tracked.job->disconnect(this);
     m_batch.clear();
+    m_running.clear();
     m_inhibitor.release();
     m_launcher.clear();
 

@@ -56,7 +56,7 @@ public:
 private:
     void batchStarted();
     void batchEnded();
-    void jobChanged();
+    void jobChanged(qsizetype index);
     void showProgress();
 
     QPointer<ConversionQueue> m_queue;
@@ -72,5 +72,9 @@ private:
     };
     bool m_following = false;
     QList<Tracked> m_batch;
+    // Kept as the jobs report, so that no report walks the whole batch.
+    QList<qsizetype> m_running; // the batch's jobs converting now
+    qint64 m_finishedCount = 0;
+    qint64 m_goneCount = 0; // jobs that went away before they finished
     BatchOutcome m_outcome;
 };
