@@ -2,10 +2,12 @@
 // next job with 100,000 listed, and "stop" with 100,000 listed, each measured as the main thread's
 // longest block (a 5 ms timer records every gap in the event loop) and its own processor time.
 // The tools are stand-ins (a probe that answers at once, an ffmpeg that writes a byte or waits),
-// so what is measured is the queue's own work, not ffmpeg's.
+// so what is measured is the queue's own work, not ffmpeg's. The desktop session follows the
+// batch as it does in the application (dock progress, the count of jobs left).
 
 #include "benchsupport.h"
 #include "conversionqueue.h"
+#include "desktopsession.h"
 #include "tools.h"
 
 #include <QCoreApplication>
@@ -112,6 +114,7 @@ int main(int argc, char **argv)
                 folders, made.elapsed() / 1e3, Bench::cores(), Bench::loadAverage().constData());
 
     ConversionQueue queue;
+    DesktopSession session(&queue, nullptr);
     queue.setOutputDirectory(QUrl::fromLocalFile(dir.filePath("out")));
 
     // 1. The drop: addExpanded of the folder, until every job is listed.
