@@ -15,6 +15,9 @@
 DesktopSession::DesktopSession(ConversionQueue *queue, QWindow *window, QObject *parent)
     : QObject(parent), m_queue(queue), m_window(window), m_inhibitor(inhibitReason)
 {
+    m_progressUpdate.setSingleShot(true);
+    m_progressUpdate.setInterval(0);
+    connect(&m_progressUpdate, &QTimer::timeout, this, &DesktopSession::showProgress);
     connect(queue, &ConversionQueue::isRunningChanged, this, [this] {
         if (m_queue && m_queue->isRunning())
             batchStarted();
@@ -103,9 +106,8 @@ void DesktopSession::batchStarted()
         // Each job reports for itself: a stopped batch of many jobs changes them all at once.
         connect(job.get(), &Job::stateChanged, this, [this, index] {
             jobChanged(index);
-            showProgress();
+            progressMoved();
         });
-        connect(job.get(), &Job::progressChanged, this, &DesktopSession::showProgress);
         connect(job.get(), &QObject::destroyed, this, [this, index] {
             if (!m_batch.at(index).finished)
                 ++m_goneCount; // taken out of the list before its turn
@@ -124,16 +126,18 @@ void DesktopSession::jobChanged(qsizetype index)
     if (!tracked.job || tracked.finished)
         return;
     const Job::State state = tracked.job->state();
-    if (!tracked.job->isFinished()) {
-        if (state == Job::State::Running && !m_running.contains(index))
-            m_running.append(index);
-        else if (state != Job::State::Running)
-            m_running.removeOne(index);
-        return;
+    // Only the jobs converting now report their progress.
+    if (state == Job::State::Running && !m_running.contains(index)) {
+        m_running.append(index);
+        connect(tracked.job, &Job::progressChanged, this, &DesktopSession::progressMoved,
+                Qt::UniqueConnection);
+    } else if (state != Job::State::Running && m_running.removeOne(index)) {
+        disconnect(tracked.job, &Job::progressChanged, this, &DesktopSession::progressMoved);
     }
+    if (!tracked.job->isFinished())
+        return;
     tracked.finished = true;
     ++m_finishedCount;
-    m_running.removeOne(index);
     switch (state) {
     case Job::State::Done:
         ++m_outcome.done;
@@ -146,6 +150,13 @@ void DesktopSession::jobChanged(qsizetype index)
         ++m_outcome.cancelled;
         break;
     }
+}
+
+void DesktopSession::progressMoved()
+{
+    // Once per turn of the event loop: a stop cancels every waiting job in one turn.
+    if (m_following && !m_progressUpdate.isActive())
+        m_progressUpdate.start();
 }
 
 void DesktopSession::showProgress()
@@ -171,6 +182,10 @@ void DesktopSession::batchEnded()
     // States set in the same turn as the end of the batch.
     for (qsizetype index = 0; index < m_batch.size(); ++index)
         jobChanged(index);
+    if (m_progressUpdate.isActive()) {
+        m_progressUpdate.stop();
+        showProgress(); // where the batch ended, before the dock is cleared
+    }
     m_following = false;
     for (const Tracked &tracked : std::as_const(m_batch))
         if (tracked.job)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -57,6 +58,7 @@ private:
     void batchStarted();
     void batchEnded();
     void jobChanged(qsizetype index);
+    void progressMoved();
     void showProgress();
 
     QPointer<ConversionQueue> m_queue;
@@ -75,6 +77,7 @@ private:
     // Kept as the jobs report, so that no report walks the whole batch.
     QList<qsizetype> m_running; // the batch's jobs converting now
     qint64 m_finishedCount = 0;
-    qint64 m_goneCount = 0; // jobs that went away before they finished
+    qint64 m_goneCount = 0;  // jobs that went away before they finished
+    QTimer m_progressUpdate; // the dock's next update
     BatchOutcome m_outcome;
 };
