@@ -203,6 +203,8 @@ void ConversionRun::prepared(const std::optional<QString> &ffmpeg, Files::Kind k
         m_naming.decide(source, m_settings.preset.ext, m_settings.outputDirectory);
     m_destination = destination.path;
     m_replaces = destination.replaces;
+    if (m_replaces)
+        m_replacedStamp = stampOf(m_destination);
     const QByteArray folder = NativeUrl::folder(m_destination);
     QString error;
     if (!Files::createDirectories(folder, &error)) {
@@ -400,7 +402,10 @@ void ConversionRun::complete()
     for (int attempt = 0;; ++attempt) {
         int error = 0;
         Files::MoveResult moved;
-        if (m_replaces) {
+        // The earlier output may have been replaced by another file meanwhile (or removed): only
+        // the file that was judged ours is replaced.
+        const bool stillOurs = m_replaces && stampOf(m_destination) == m_replacedStamp;
+        if (stillOurs) {
             error = Files::moveReplacing(m_temporary, m_destination);
             moved = error == 0 ? Files::MoveResult::Moved : Files::MoveResult::Failed;
         } else {
@@ -418,6 +423,7 @@ void ConversionRun::complete()
             m_naming.decide(source, m_settings.preset.ext, m_settings.outputDirectory, taken);
         m_destination = next.path;
         m_replaces = next.replaces;
+        m_replacedStamp = m_replaces ? stampOf(m_destination) : std::nullopt;
         m_newWrittenEntry = m_naming.beginWriting(m_destination, source);
     }
     m_temporary.clear();

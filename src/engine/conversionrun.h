@@ -112,7 +112,8 @@ private:
     void sweepLeftovers(const QByteArray &folder) const;
     bool sourceChanged() const;
 
-    // What identifies the source's content cheaply: compared before and after ffmpeg reads it.
+    // What identifies a file's content cheaply: the source's is compared before and after ffmpeg
+    // reads it, the replaced output's before and after ffmpeg writes.
     struct SourceStamp
     {
         qint64 size = 0;
@@ -135,9 +136,10 @@ private:
     std::unique_ptr<Files::ArgumentPath> m_sourceArgument;
     std::unique_ptr<Files::ArgumentPath> m_folderArgument;
     Files::LockedFile m_lock;
-    QByteArray m_destination; // native path of the output
-    bool m_replaces = false;  // the destination is this source's own earlier output
-    bool m_writing = false;   // the destination is recorded as being written by this window
+    QByteArray m_destination;                   // native path of the output
+    bool m_replaces = false;                    // the destination is this source's own earlier output
+    std::optional<SourceStamp> m_replacedStamp; // that output, as it was when it was chosen
+    bool m_writing = false;                     // the destination is recorded as being written by this window
     bool m_newWrittenEntry = false;
     std::optional<qint64> m_audioStream;
     QByteArray m_temporary;  // native path of the file ffmpeg writes

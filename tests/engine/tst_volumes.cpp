@@ -266,6 +266,41 @@ private slots:
         }
     }
 
+    // This window's earlier output is replaced by a new conversion of the same source, but not when
+    // the user has put another file in its place while ffmpeg was writing.
+    void ownOutputReplacedMeanwhile_data() { convertAgain_data(); }
+    void ownOutputReplacedMeanwhile()
+    {
+        QFETCH(QString, volume);
+        if (skipWithoutFat(volume))
+            QSKIP(qPrintable(m_fat->why()));
+        ToolFolder tools;
+        tools.setScript("sleep 2; printf '%s' \"$src\" > \"$out\"");
+        const QString folder = folderOn(volume);
+        QVERIFY(writeFile(folder + "/Film.mkv", "film"));
+        ConversionQueue queue;
+        queue.setOutputDirectory(url(folder));
+        queue.add({url(folder + "/Film.mkv")});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp4"}));
+
+        queue.clearFinished();
+        queue.add({url(folder + "/Film.mkv")});
+        QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
+        queue.start();
+        const Job *job = queue.jobList().at(0).get();
+        QTRY_VERIFY_WITH_TIMEOUT(job->state() == Job::State::Running, slowMachineMs);
+        // The user moves a file of their own over the earlier output.
+        QVERIFY(writeFile(folder + "/mine.mp4", "the user's own film"));
+        QVERIFY(::rename(QFile::encodeName(folder + "/mine.mp4").constData(),
+                         QFile::encodeName(folder + "/Film.mp4").constData()) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, slowMachineMs);
+        QCOMPARE(job->state(), Job::State::Done);
+        QCOMPARE(queue.log().last(), QStringLiteral("✓ Film.mkv → Film (Tarnel).mp4"));
+        QCOMPARE(readFile(folder + "/Film.mp4"), QByteArray("the user's own film"));
+        QCOMPARE(readFile(folder + "/Film (Tarnel).mp4"), QFile::encodeName(folder + "/Film.mkv"));
+    }
+
     // Names at the limit of the volume: a 250-byte Cyrillic name converts (the hidden file ffmpeg
     // writes is short); an output name longer than the volume allows fails before ffmpeg runs.
     void longNames()
