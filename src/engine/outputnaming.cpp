@@ -76,13 +76,15 @@ OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const Q
     const std::optional<Files::FileId> id = m_files.identity(candidate);
     if (id && ((sourceId && *id == *sourceId) || m_sources.contains(*id)))
         return Verdict::Occupied;
+    // A file this window wrote is known by identity; the name alone speaks for it only where the
+    // file cannot be identified. Another file put under that name since is not this window's.
     std::optional<QByteArray> writer;
-    if (writtenByPath != m_writtenPaths.cend())
-        writer = writtenByPath.value();
-    else if (id) {
+    if (id) {
         const auto byFile = m_writtenFiles.constFind(*id);
         if (byFile != m_writtenFiles.cend())
             writer = byFile.value();
+    } else if (writtenByPath != m_writtenPaths.cend()) {
+        writer = writtenByPath.value();
     }
     if (writer)
         return *writer == source ? Verdict::Own : Verdict::Occupied;

@@ -176,6 +176,26 @@ private slots:
         QCOMPARE(d.replaces, replaces);
     }
 
+    // This window's output is known by its file: another file moved under that name since is the
+    // user's, and a file the volume cannot identify is judged by its name.
+    void ownOutputReplacedSince()
+    {
+        TableDisk disk;
+        disk.entries.insert("/V/Film.mkv", {1, {}});
+        disk.entries.insert("/V/Film.mp4", {2, {}});
+        OutputNaming naming(disk);
+        naming.addSource({1, 1});
+        QVERIFY(naming.beginWriting("/V/Film.mp4", "/V/Film.mkv"));
+        naming.endWriting("/V/Film.mp4", true, true);
+        QCOMPARE(naming.decide("/V/Film.mkv", "mp4", "/V").path, QByteArray("/V/Film.mp4"));
+        disk.entries["/V/Film.mp4"].inode = 7;
+        const OutputNaming::Destination d = naming.decide("/V/Film.mkv", "mp4", "/V");
+        QCOMPARE(d.path, QByteArray("/V/Film (Tarnel).mp4"));
+        QVERIFY(!d.replaces);
+        disk.entries["/V/Film.mp4"].inode = 0;
+        QCOMPARE(naming.decide("/V/Film.mkv", "mp4", "/V").path, QByteArray("/V/Film.mp4"));
+    }
+
     // A source leaves the list: its file is no longer protected (counted, so a file listed twice
     // stays protected until both are gone); a name found taken at the final move is passed over.
     void listedSourcesAndTakenNames()
