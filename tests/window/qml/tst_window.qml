@@ -275,13 +275,17 @@ Item {
             compare(list.counter.text, "3 файла")
             verify(list.clearButton.visible)
             tryCompare(list.listView, "count", 3)
-            for (let i = 0; i < 3; ++i)
+            for (let i = 0; i < 3; ++i) {
+                tryVerify(() => list.listView.itemAtIndex(i) !== null)
                 compare(list.listView.itemAtIndex(i).job, view.queue.jobs.at(i))
+            }
 
-            // The same folder again adds nothing.
+            // The same folder again adds nothing (once its walk has landed).
+            const landed = createTemporaryObject(spyComponent, root,
+                                                 { target: view.queue, signalName: "expandedAdded" })
             verify(Fixture.dragEnter(view, 500, 300, [folder]))
             verify(Fixture.drop(view, 500, 300, [folder]))
-            wait(50)
+            landed.wait(10000)
             compare(view.queue.count, 3)
         }
 
@@ -292,10 +296,12 @@ Item {
             const a = Fixture.makeFile("multi/1/a.mkv")
             const text = Fixture.makeFile("multi/1/readme.txt")
             const items = [b, text, a, b, "https://example.org/c.mkv"]
+            const landed = createTemporaryObject(spyComponent, root,
+                                                 { target: view.queue, signalName: "expandedAdded" })
             verify(Fixture.dragEnter(view, 500, 300, items))
             verify(Fixture.drop(view, 500, 300, items))
-            tryCompare(view.queue, "count", 2)
-            wait(50)
+            // One walk for each local item.
+            tryCompare(landed, "count", 4, 10000)
             compare(names(view.queue), ["b.mkv", "a.mkv"])
         }
 
