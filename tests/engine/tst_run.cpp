@@ -126,7 +126,7 @@ private slots:
         received.removeLast(); // after the last line feed
         const QString output = received.takeLast();
         const QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} +
-                                     maps + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
+                                     maps + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args() +
                                      QStringList{"-progress", "pipe:2", "-nostats"};
         QCOMPARE(received, expected);
         // ffmpeg writes a hidden file of a short name beside the destination that keeps its extension.
