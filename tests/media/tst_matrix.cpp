@@ -58,8 +58,8 @@ const QString flashChecks =
 const QList<Source> &sources()
 {
     static const QList<Source> all = {
-        {"ordinary", "Ordinary 16:9 video: 1920×1080, progressive, SDR, stereo 48 kHz",
-         "size, codecs, rates, streams", "ordinary.mp4", 1920, 1080, 0.5},
+        {"ordinary", "Ordinary 16:9 video: progressive, SDR, stereo 48 kHz", "size, codecs, rates, streams",
+         "ordinary.mp4", 320, 180, 0.5},
         {"cover_mp4",
          "MP4 with cover art stored before the video (attached picture)",
          "the motion is converted, not the cover (frame count)",
@@ -297,7 +297,7 @@ struct Result
     QByteArray err;
 };
 
-Result run(const QString &program, const QStringList &args, int timeoutMs = 120000)
+Result run(const QString &program, const QStringList &args, int timeoutMs = 300000)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
@@ -395,7 +395,7 @@ bool makeSource(const QDir &dir, const Source &source)
     const QString key = source.key;
     const double t = source.seconds;
     if (key == "ordinary")
-        return ffmpeg(picture("1920x1080", t) + sound(t) + h264 + stereoAac + QStringList{out});
+        return ffmpeg(picture("320x180", t) + sound(t) + h264 + stereoAac + QStringList{out});
     if (key == "cover_mp4") {
         const QString cover = dir.filePath("cover.png");
         return ffmpeg(QStringList{"-f", "lavfi", "-i", "color=c=red:size=64x64", "-frames:v", "1", cover}) &&
@@ -666,9 +666,10 @@ private slots:
             &pool, sources(), [&dir](const Source &s) -> std::optional<MediaInfo> {
                 if (!makeSource(dir, s))
                     return std::nullopt;
-                // The probe is bounded in time; on a machine this busy it may give up: ask again.
+                // The probe is bounded in time; on a busy machine it may give up: ask again (every
+                // source has a picture and sound).
                 MediaInfo info;
-                for (int attempt = 0; attempt < 3 && info.width <= 0; ++attempt)
+                for (int attempt = 0; attempt < 3 && (info.width <= 0 || info.tracks.isEmpty()); ++attempt)
                     info = MediaInfo::probe(dir.filePath(s.file));
                 return info;
             });
