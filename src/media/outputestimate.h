@@ -1,0 +1,20 @@
+#pragma once
+
+#include "preset.h"
+
+#include <optional>
+
+// How large an output can grow, known before the first byte for the presets whose bit rates are
+// capped or fixed (a video "-maxrate", else a fixed "-b:v"; the audio "-b:a"). The presets that
+// encode to a quality (CRF, a fixed quantiser) give no estimate.
+namespace OutputEstimate {
+
+// The bit rate in bits per second of an ffmpeg rate text ("1800k", "2M", "128000"); none when it
+// is not one.
+std::optional<qint64> bitsPerSecond(const QString &rate);
+
+// The upper size in bytes of `seconds` of `preset`'s output, with `withAudio` false when no sound
+// is kept; none without an estimate. Container overhead (packet headers, index) is included.
+std::optional<qint64> maxOutputBytes(const Preset &preset, double seconds, bool withAudio = true);
+
+} // namespace OutputEstimate
