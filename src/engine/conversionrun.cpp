@@ -70,6 +70,24 @@ void observeFlush(const QByteArray &path)
         flushObserver(path);
 }
 
+// The output as ffprobe reads it back: at the window's own priority (the user waits on it, and a
+// machine busy with other work must not make a good output fail), with a generous bound; none when
+// ffprobe gave no answer.
+constexpr std::chrono::seconds readBackTimeout{60};
+
+std::optional<MediaInfo> readBack(const QByteArray &path)
+{
+    const std::optional<QString> ffprobe = Tools::ffprobe();
+    if (!ffprobe)
+        return std::nullopt;
+    const Files::ArgumentPath argument(path);
+    const ProcessResult result = Processes::run(*ffprobe, MediaInfo::probeArguments(argument.text()),
+                                                readBackTimeout, Processes::Priority::Normal);
+    if (!result.started || result.timedOut || result.abandoned)
+        return std::nullopt;
+    return MediaInfo::fromJson(result.standardOutput);
+}
+
 QString quoted(const QStringList &arguments)
 {
     QStringList parts;
@@ -675,8 +693,11 @@ void ConversionRun::complete(QString failure, bool sizeLimit)
         }
         if (Files::fileSize(temporary->path) <= 0)
             return discard(QStringLiteral("ffmpeg не создал файл"));
-        const QString verdict = OutputCheck::verdict(MediaInfo::probe(temporary->path),
-                                                     OutputCheck::index(temporary->path, ext), expected);
+        const std::optional<MediaInfo> written = readBack(temporary->path);
+        if (!written)
+            return discard(QStringLiteral("готовый файл не удалось проверить: ffprobe не ответил"));
+        const QString verdict =
+            OutputCheck::verdict(*written, OutputCheck::index(temporary->path, ext), expected);
         if (!verdict.isEmpty())
             return discard(verdict);
         // On the disk before it has its name: a stick pulled out at «Готово» holds the file.
