@@ -97,6 +97,32 @@ QString quoted(const QStringList &arguments)
     return parts.join(QLatin1Char(' '));
 }
 
+// How long the output of the kept streams should last: from the earliest start to the latest end
+// of the picture and the one sound kept (a longer second sound track or subtitle stream makes the
+// container longer than that). The container's figure where a kept stream has no duration of its own.
+double keptSeconds(const MediaInfo &info, bool video, std::optional<qint64> audioStream)
+{
+    std::optional<double> start;
+    std::optional<double> end;
+    const auto keep = [&](std::optional<double> from, std::optional<double> seconds) {
+        if (!seconds)
+            return false;
+        const double s = from.value_or(0);
+        start = start ? qMin(*start, s) : s;
+        end = end ? qMax(*end, s + *seconds) : s + *seconds;
+        return true;
+    };
+    if (video && !keep(info.videoStart, info.videoDuration))
+        return info.duration;
+    if (audioStream) {
+        const auto track = std::find_if(info.tracks.cbegin(), info.tracks.cend(),
+                                        [&](const AudioTrack &t) { return t.id == *audioStream; });
+        if (track == info.tracks.cend() || !keep(track->startTime, track->duration))
+            return info.duration;
+    }
+    return start && end ? qMin(*end - *start, info.duration > 0 ? info.duration : *end - *start) : info.duration;
+}
+
 bool knowsAnything(const MediaInfo &info)
 {
     return info.duration > 0 || info.width > 0 || !info.videoCodec.isEmpty() || !info.tracks.isEmpty();
@@ -660,7 +686,7 @@ void ConversionRun::complete(QString failure, bool sizeLimit)
     OutputCheck::Expectation expected;
     expected.video = m_settings.preset.hasVideo;
     expected.audio = m_audioStream.has_value();
-    expected.sourceSeconds = m_duration;
+    expected.sourceSeconds = keptSeconds(m_job->info(), m_settings.preset.hasVideo, m_audioStream);
     const QString ext = m_settings.preset.ext;
     const QString sourceName = m_job->name();
     const QString presetId = m_settings.preset.id;

@@ -25,6 +25,7 @@ public:
     qint64 streamIndex = -1;         // ffprobe's overall stream index; -1 when not known
     qint64 sampleRate = 0;           // Hz; 0 when not given
     std::optional<double> startTime; // seconds on the source's timeline, when given
+    std::optional<double> duration;  // seconds of this stream alone, when given
 
     // Identity is the four fields a listener tells tracks apart by; the rest is technical detail.
     friend bool operator==(const AudioTrack &a, const AudioTrack &b)
@@ -68,6 +69,7 @@ public:
     QString pixelFormat;
     int bitDepth = 0;                 // bits per sample of the picture; 0 when not known
     std::optional<double> videoStart; // seconds on the source's timeline, when given
+    std::optional<double> videoDuration; // seconds of the main picture alone, when given
 
     bool hasDataStreams = false; // data streams (timecode and others) beside picture and sound
     bool hasTimecode = false;    // a timecode track or a timecode tag

@@ -7,6 +7,7 @@
 #include "enginetesting.h"
 #include "files.h"
 #include "outputcheck.h"
+#include "volumes.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -22,34 +23,6 @@ using namespace EngineTesting;
 namespace {
 
 constexpr int slowMachineMs = 120000;
-
-// A tmpfs of `bytes` mounted for the test's lifetime (root only).
-class SmallVolume
-{
-public:
-    explicit SmallVolume(qint64 bytes)
-    {
-        if (::geteuid() != 0)
-            return;
-        m_path = m_dir.filePath(QStringLiteral("volume"));
-        QDir().mkpath(m_path);
-        m_mounted =
-            QProcess::execute(QStringLiteral("mount"),
-                              {"-t", "tmpfs", "-o", "size=" + QString::number(bytes), "tmpfs", m_path}) == 0;
-    }
-    ~SmallVolume()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {"-l", m_path});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_path; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    bool m_mounted = false;
-};
 
 // Fills the volume of `folder` with a file of the user's until `leave` bytes are free.
 bool fillLeaving(const QString &folder, qint64 leave)
@@ -114,9 +87,9 @@ private slots:
     {
         QFETCH(QString, presetId);
         QFETCH(QString, message);
-        SmallVolume volume(8 * 1024 * 1024);
+        TestVolumes::TmpfsVolume volume(8 * 1024 * 1024);
         if (!volume.mounted())
-            QSKIP("a tmpfs can be mounted by root only");
+            QSKIP(qPrintable(volume.why()));
         const QString folder = volume.path();
         QVERIFY(QFile::copy(m_video, folder + "/Film.mkv"));
         ConversionQueue queue;
@@ -136,9 +109,9 @@ private slots:
     // A rate-capped preset whose output cannot fit fails before ffmpeg starts, naming the figure.
     void notEnoughRoomBeforeTheFirstByte()
     {
-        SmallVolume volume(2 * 1024 * 1024);
+        TestVolumes::TmpfsVolume volume(2 * 1024 * 1024);
         if (!volume.mounted())
-            QSKIP("a tmpfs can be mounted by root only");
+            QSKIP(qPrintable(volume.why()));
         const QString source = m_media.filePath("long.mkv");
         // Ten minutes of a tiny picture: the estimate at 1.2 Mbit/s is some 90 MB.
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=size=16x16:rate=1:duration=600", "-c:v", "libx264",
