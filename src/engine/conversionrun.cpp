@@ -529,6 +529,7 @@ void ConversionRun::stop()
 
 void ConversionRun::abort()
 {
+    m_reported = true; // on the way out nothing more is told, also of a run already ending
     if (m_finished)
         return;
     m_finished = true;
@@ -847,6 +848,17 @@ void ConversionRun::finish(Result result)
     if (m_phase && result.outcome != Outcome::Done)
         m_phase->store(Cancelled);
     m_job->setSaving(false);
+    // A run that did not finish tells its end once its hidden file is gone, so the row's verdict
+    // never stands beside a leftover; a volume that does not answer delays that a bounded time,
+    // and what it keeps is left for the leftover sweep.
+    if (m_temporary && result.outcome != Outcome::Done) {
+        m_removing = true;
+        QtConcurrent::task([t = std::move(m_temporary)] { t->discard(); })
+            .onThreadPool(Scheduling::volumePool())
+            .spawn()
+            .then(this, [this, result] { report(result); });
+        QTimer::singleShot(removeWaitMs, this, [this, result] { report(result); });
+    }
     discardTemporary();
     if (m_process) {
         m_process->disconnect(this);
@@ -858,5 +870,14 @@ void ConversionRun::finish(Result result)
     static const char *const outcomes[] = {"not started", "done", "failed", "cancelled"};
     qCInfo(runLog).noquote() << "run" << m_job->name() << ":" << outcomes[int(result.outcome)]
                              << result.message << QFile::decodeName(result.destination);
+    if (!m_removing)
+        report(result);
+}
+
+void ConversionRun::report(const Result &result)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
     emit finished(result);
 }

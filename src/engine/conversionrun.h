@@ -97,6 +97,8 @@ public:
     static constexpr int quitWaitMs = 2000;
     static constexpr int quitKilledWaitMs = 1000;
     static constexpr int quitRemoveMs = 1000;
+    // How long a run that did not finish waits for its hidden file's removal before telling its end.
+    static constexpr int removeWaitMs = 1000;
 
     // Test seam: called on the volume thread with the path of each file flushed (the output
     // before it takes its name, then its folder), before the flush.
@@ -152,6 +154,7 @@ private:
     void complete(QString failure, bool sizeLimit);
     void completed(const Completion &completion);
     void finish(Result result);
+    void report(const Result &result);
     void fail(const QString &message, bool logged);
     void sweepLeftovers(const QByteArray &folder) const;
     void discardTemporary();
@@ -197,6 +200,8 @@ private:
     bool m_preparing = false; // finding ffmpeg, probing, placing the output
     bool m_completing = false;
     bool m_finished = false;
+    bool m_removing = false; // the hidden file of a run that did not finish is being removed
+    bool m_reported = false; // `finished` was emitted
 };
 
 Q_DECLARE_METATYPE(ConversionRun::Result)
