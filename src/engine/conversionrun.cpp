@@ -11,12 +11,17 @@
 #include "tools.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtConcurrent/qtconcurrenttask.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+
+// Every ffmpeg run: its command line, how it ended and what was made of it.
+Q_LOGGING_CATEGORY(runLog, "tarnel.run")
 
 namespace {
 
@@ -58,6 +63,26 @@ QStringList ffmpegArguments(const QString &source, const QString &output, const 
                             std::optional<qint64> audioStream, const MediaInfo &info)
 {
     return TranscodePlan::arguments(source, output, preset, info, audioStream);
+}
+
+QString shellCommandLine(const QString &program, const QStringList &arguments)
+{
+    const auto quoted = [](const QString &word) -> QString {
+        if (word.isEmpty())
+            return QStringLiteral("''");
+        const bool plain = std::all_of(word.begin(), word.end(), [](QChar c) {
+            return (c.isLetterOrNumber() && c.unicode() < 128) || QStringLiteral("-_./:=+,@%").contains(c);
+        });
+        if (plain)
+            return word;
+        QString inner = word;
+        inner.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        return QLatin1Char('\'') + inner + QLatin1Char('\'');
+    };
+    QStringList words{quoted(program)};
+    for (const QString &argument : arguments)
+        words << quoted(argument);
+    return words.join(QLatin1Char(' '));
 }
 
 ConversionRun::ConversionRun(std::shared_ptr<Job> job, Settings settings, OutputNaming &naming,
@@ -270,6 +295,10 @@ void ConversionRun::launch(const QString &ffmpeg)
     const QStringList arguments = ffmpegArguments(m_sourceArgument->text(), m_temporaryText,
                                                   m_settings.preset, m_audioStream, m_job->info());
 
+    m_job->setErrorLines({});
+    m_job->setCommandLine(shellCommandLine(ffmpeg, arguments));
+    qCInfo(runLog).noquote() << "start:" << m_job->commandLine();
+
     m_duration = m_job->info().duration;
     m_process = new QProcess(this);
     Processes::prepareChild(*m_process);
@@ -356,6 +385,14 @@ void ConversionRun::processEnded(int exitCode, bool crashed)
     if (!rest.isEmpty())
         handleLine(rest);
 
+    const QString source = QFile::decodeName(m_job->nativePath());
+    QStringList lines = m_tail.lines();
+    if (m_sourceArgument->text() != source)
+        lines.replaceInStrings(m_sourceArgument->text(), source);
+    m_job->setErrorLines(lines);
+    qCInfo(runLog).noquote() << "exit:" << (crashed ? QStringLiteral("crashed") : QString::number(exitCode))
+                             << "source:" << source;
+
     // What ffmpeg read may be a part of a file still being written, or of two files: whatever it
     // said, that output is not the source's.
     const bool stopped = (crashed || exitCode != 0) && m_stopRequested();
@@ -371,11 +408,7 @@ void ConversionRun::processEnded(int exitCode, bool crashed)
         finish(result);
     } else {
         // The line that names the cause, in the user's terms: the destination, never the hidden file.
-        // A source whose name Qt cannot represent was given as a link: speak of the source itself.
-        const QString source = QFile::decodeName(m_job->nativePath());
-        QStringList lines = m_tail.lines();
-        if (m_sourceArgument->text() != source)
-            lines.replaceInStrings(m_sourceArgument->text(), source);
+        // A source whose name Qt cannot represent was given as a link: its lines speak of the source itself.
         const QString message =
             FailureMessage::fromErrorLines(lines, source, QFile::decodeName(m_destination), m_temporaryText);
         fail(message.isEmpty() ? QStringLiteral("код ") + QString::number(exitCode) : message, true);
@@ -455,6 +488,9 @@ void ConversionRun::finish(Result result)
     if (m_finished)
         return;
     m_finished = true;
+    static const char *const verdicts[] = {"not started", "done", "failed", "cancelled"};
+    qCInfo(runLog).noquote() << "verdict:" << verdicts[int(result.outcome)] << result.message
+                             << "source:" << QFile::decodeName(m_job->nativePath());
     if (!m_temporary.isEmpty())
         Files::remove(m_temporary);
     m_lock.close();

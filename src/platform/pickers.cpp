@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QWindow>
 
@@ -51,6 +52,13 @@ void showOver(QFileDialog *dialog, QWindow *parent)
     dialog->activateWindow();
 }
 
+// Where each panel opened its last confirmed pick, for this run of the program.
+QString &lastFolder(Pickers::Panel panel)
+{
+    static QString folders[2];
+    return folders[panel == Pickers::Panel::Sources ? 0 : 1];
+}
+
 bool haveWidgets()
 {
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
@@ -60,13 +68,26 @@ bool haveWidgets()
 
 namespace Pickers {
 
+QString startFolder(Panel panel)
+{
+    const QString &last = lastFolder(panel);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+void remember(Panel panel, const QString &folder)
+{
+    lastFolder(panel) = folder;
+}
+
 void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done)
 {
     if (!haveWidgets())
         return;
     auto *dialog = new FilesAndFoldersDialog(message);
     dialog->setObjectName(QStringLiteral("filesAndFoldersDialog"));
+    dialog->setDirectory(startFolder(Panel::Sources));
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
+        remember(Panel::Sources, dialog->directory().absolutePath());
         QList<QUrl> urls;
         for (const QString &path : dialog->selectedFiles())
             urls << QUrl::fromLocalFile(path);
@@ -85,8 +106,12 @@ void chooseFolder(QWindow *parent, const QString &message, std::function<void(co
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setOption(QFileDialog::ReadOnly, false); // the "new folder" button stays available
+    dialog->setDirectory(startFolder(Panel::Output));
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
         const QStringList chosen = dialog->selectedFiles();
+        // The next time, the panel opens where the chosen folder is.
+        if (!chosen.isEmpty())
+            remember(Panel::Output, QFileInfo(chosen.first()).absolutePath());
         done(chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(chosen.first()));
     });
     showOver(dialog, parent);

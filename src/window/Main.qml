@@ -19,5 +19,6 @@ Window {
         id: content
         objectName: "contentView"
         anchors.fill: parent
+        onQuitRequested: window.close()
     }
 }

@@ -93,10 +93,11 @@ void runBatch(Fixture &fixture, ConversionQueue *queue)
 
 int main(int argc, char *argv[])
 {
+    const Rendering::Probe probe = Rendering::start(argc, argv);
     QApplication app(argc, argv);
     Translations::install();
     DialogLook::apply();
-    qInfo("%s", qPrintable(Rendering::choose()));
+    qInfo("%s", qPrintable(Rendering::choose(probe)));
     const QStringList args = app.arguments();
     const QString mode = args.size() > 1 ? args.at(1) : QStringLiteral("rows");
 
