@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QWindow>
 
 namespace {
@@ -47,6 +48,12 @@ void showOver(QFileDialog *dialog, QWindow *parent)
         if (QWindow *handle = dialog->windowHandle())
             handle->setTransientParent(parent);
     }
+    // Closed, the panel hands the keyboard back to its window (a desktop without a window manager
+    // would leave it nowhere).
+    QObject::connect(dialog, &QDialog::finished, dialog, [window = QPointer<QWindow>(parent)] {
+        if (window)
+            window->requestActivate();
+    });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -88,8 +95,11 @@ void chooseFilesAndFolders(QWindow *parent, const QString &message, std::functio
     dialog->setDirectory(startFolder(Panel::Sources));
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
         remember(Panel::Sources, dialog->directory().absolutePath());
+        // A name typed while the panel shows the same folder comes back twice: once is enough.
+        QStringList chosen = dialog->selectedFiles();
+        chosen.removeDuplicates();
         QList<QUrl> urls;
-        for (const QString &path : dialog->selectedFiles())
+        for (const QString &path : std::as_const(chosen))
             urls << QUrl::fromLocalFile(path);
         done(urls);
     });

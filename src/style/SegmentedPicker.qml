@@ -27,8 +27,9 @@ Item {
         if (index < 0 || index >= repeater.count)
             return
         const segment = repeater.itemAt(index)
-        segment.choose()
+        // The keyboard first, so the segment left behind is not focused when it stops being a Tab stop.
         segment.forceActiveFocus(Qt.TabFocusReason)
+        segment.choose()
     }
 
     Row {

@@ -100,6 +100,14 @@ def press(combo):
     time.sleep(0.25)
 
 
+def point_at(node):
+    """Rests the pointer on a window: without a window manager the keyboard goes to the window
+    under the pointer."""
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(x + w // 2, y + 8, pyatspi.MOUSE_ABS)
+    time.sleep(0.3)
+
+
 def type_text(text):
     pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
     time.sleep(0.3)
@@ -143,6 +151,7 @@ def add_through_panel(what):
     dialog = wait_for("the source panel", lambda: next(
         (w for w in top_windows() if w.getRoleName() in ("dialog", "file chooser") and has(w, pyatspi.STATE_VISIBLE)),
         None))
+    point_at(dialog)
     field = wait_for("the panel's file name field has the keyboard", lambda: (
         lambda n: n if n is not None and n.getRoleName() == "text" else None)(focused()))
     log.append(f"{what}: ctrl+o -> {field.getRoleName()} '{field.name}' in the panel '{dialog.name}'")
@@ -151,11 +160,12 @@ def add_through_panel(what):
 
 
 # 1. Add the folder through the panel.
-wait_for("the main window", lambda: next((w for w in top_windows() if w.getRoleName() == "frame"), None))
+window = wait_for("the main window", lambda: next((w for w in top_windows() if w.getRoleName() == "frame"), None))
+point_at(window)
 add_through_panel("add")
 # Return confirms the panel; the list shows two files.
 press("Return")
-window = next(w for w in top_windows() if w.getRoleName() == "frame")
+point_at(window)
 wait_for("two files in the list", lambda: any(n.getRoleName() == "label" and (n.name or "").startswith("2 ")
                                              for n in walk(window)))
 log.append(f"panel closed -> {describe(focused())}")
@@ -189,6 +199,7 @@ step("stop", ["space"], "push button", "Конвертировать", timeout=2
 step("clear", ["ctrl+Delete"], "push button", "Добавить файлы")
 add_through_panel("add again")
 press("Return")
+point_at(window)
 wait_for("two files in the list again", lambda: any(n.getRoleName() == "label" and (n.name or "").startswith("2 ")
                                                    for n in walk(window)))
 

@@ -141,6 +141,19 @@ int main(int argc, char *argv[])
                                                     scroll->property("height").toReal());
         });
     }
+    if (args.contains(QLatin1String("--details"))) {
+        // The details view of the first failed job.
+        QTimer::singleShot(1500, content, [content, queue] {
+            for (const auto &job : queue->jobList()) {
+                if (job->state() == Job::State::Failed) {
+                    auto *details = content->findChild<QObject *>(QStringLiteral("failureDetails"));
+                    if (details)
+                        QMetaObject::invokeMethod(details, "show", Q_ARG(QVariant, QVariant::fromValue(job.get())));
+                    break;
+                }
+            }
+        });
+    }
     if (args.contains(QLatin1String("--hover-first"))) {
         QTimer::singleShot(2000, window,
                            [window] { QCursor::setPos(window->mapToGlobal(QPoint(300, 110))); });
