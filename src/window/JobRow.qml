@@ -85,9 +85,10 @@ Item {
     Keys.onEnterPressed: if (row.failed) row.detailsRequested()
     // Set by the list while the row waits, out of it, to be reused.
     property bool pooled: false
-    // A row taken out of the list (kept for reuse) leaves the accessibility tree.
+    // A row whose job has left the list (kept for reuse) leaves the accessibility tree; a row
+    // merely scrolled out stays ready to take the keyboard again.
     Accessible.ignored: !job || pooled
-    visible: !!job && !pooled
+    visible: !!job
     // Tab goes on to the row's remove button while it is shown.
     Keys.onTabPressed: event => {
         if (removeLoader.item !== null) {
