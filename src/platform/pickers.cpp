@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 // A file dialog in which files and folders can be chosen together. Qt's own dialog picks either
@@ -93,10 +95,16 @@ void chooseFilesAndFolders(QWindow *parent, const QString &message, std::functio
     auto *dialog = new FilesAndFoldersDialog(message);
     dialog->setObjectName(QStringLiteral("filesAndFoldersDialog"));
     dialog->setDirectory(startFolder(Panel::Sources));
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
+    // Return in the name field can confirm the panel twice before it closes: its pick is taken once.
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done), taken = false]() mutable {
+        if (std::exchange(taken, true))
+            return;
         remember(Panel::Sources, dialog->directory().absolutePath());
-        // A name typed while the panel shows the same folder comes back twice: once is enough.
-        QStringList chosen = dialog->selectedFiles();
+        // A name typed while the panel shows that same folder comes back twice, under two
+        // spellings ("…/media" and "…/media/"): each place once is enough.
+        QStringList chosen;
+        for (const QString &path : dialog->selectedFiles())
+            chosen << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         chosen.removeDuplicates();
         QList<QUrl> urls;
         for (const QString &path : std::as_const(chosen))

@@ -157,6 +157,11 @@ def add_through_panel(what):
     log.append(f"{what}: ctrl+o -> {field.getRoleName()} '{field.name}' in the panel '{dialog.name}'")
     print(log[-1], flush=True)
     type_text(media)
+    # On a loaded machine the panel may still be filling its list: Return only once the whole
+    # name is in the field and no completion offers another.
+    text = field.queryText()
+    wait_for("the typed folder in the name field", lambda: text.getText(0, -1) == media)
+    time.sleep(0.5)
 
 
 # 1. Add the folder through the panel.
@@ -201,7 +206,7 @@ add_through_panel("add again")
 press("Return")
 point_at(window)
 wait_for("two files in the list again", lambda: any(n.getRoleName() == "label" and (n.name or "").startswith("2 ")
-                                                   for n in walk(window)))
+                                                   for n in walk(window)), timeout=40)
 
 # 5. Start; at the batch's end the keyboard is on the reveal button.
 step("start again", ["ctrl+Return"], "push button", "Остановить")
