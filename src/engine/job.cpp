@@ -177,3 +177,11 @@ void Job::setErrorLines(const QStringList &lines)
     m_errorLines = lines;
     emit runDetailsChanged();
 }
+
+void Job::setSaving(bool saving)
+{
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    emit savingChanged();
+}

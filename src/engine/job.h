@@ -34,6 +34,7 @@ class Job : public QObject
     Q_PROPERTY(qint64 outputSize READ outputSize NOTIFY outputSizeChanged)
     Q_PROPERTY(QString commandLine READ commandLine NOTIFY runDetailsChanged)
     Q_PROPERTY(QStringList errorLines READ errorLines NOTIFY runDetailsChanged)
+    Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
 
 public:
     enum class State { Waiting, Running, Done, Failed, Cancelled };
@@ -83,6 +84,10 @@ public:
     // The last lines ffmpeg wrote that were not progress, oldest first, once its run has ended.
     QStringList errorLines() const { return m_errorLines; }
     void setErrorLines(const QStringList &lines);
+    // True while a converted output is read back and flushed to the disk (the job is still
+    // running; on a slow stick this takes seconds).
+    bool isSaving() const { return m_saving; }
+    void setSaving(bool saving);
 
 signals:
     void infoChanged();
@@ -92,6 +97,7 @@ signals:
     void outputURLChanged();
     void outputSizeChanged();
     void runDetailsChanged();
+    void savingChanged();
 
 private:
     const QUuid m_id;
@@ -106,4 +112,5 @@ private:
     qint64 m_outputSize = 0;
     QString m_commandLine;
     QStringList m_errorLines;
+    bool m_saving = false;
 };

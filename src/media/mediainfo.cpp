@@ -96,6 +96,17 @@ struct VideoCandidate
     qint64 ordinal = 0;
 };
 
+// How long one stream lasts: its own duration, or Matroska's DURATION tag.
+std::optional<double> streamSeconds(const QJsonObject &stream)
+{
+    std::optional<double> seconds = numberText(stream.value(QLatin1String("duration")));
+    if (!seconds) {
+        const QJsonObject tags = stream.value(QLatin1String("tags")).toObject();
+        seconds = clockText(text(tags.value(QLatin1String("DURATION"))));
+    }
+    return seconds;
+}
+
 // A picture rather than motion: flagged as cover art or still, or lasting a frame or two.
 bool isPicture(const QJsonObject &stream)
 {
@@ -123,6 +134,16 @@ bool MediaInfo::isInterlaced() const
 {
     return fieldOrder == QLatin1String("tt") || fieldOrder == QLatin1String("bb") ||
            fieldOrder == QLatin1String("tb") || fieldOrder == QLatin1String("bt");
+}
+
+QString MediaInfo::interlacing() const
+{
+    if (isInterlaced())
+        return fieldOrder;
+    const bool noOrder = fieldOrder.isEmpty() || fieldOrder == QLatin1String("unknown");
+    if (noOrder && videoCodec == QLatin1String("dvvideo") && height > 0 && height <= 576)
+        return QStringLiteral("bb");
+    return {};
 }
 
 bool MediaInfo::isHdr() const
@@ -183,8 +204,8 @@ QStringList MediaInfo::probeArguments(const QString &path)
                 "format=duration:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
                 "channels,sample_rate,sample_aspect_ratio,field_order,color_transfer,color_primaries,"
                 "color_space,pix_fmt,start_time,duration,nb_frames,avg_frame_rate:stream_disposition="
-                "attached_pic,still_image:stream_tags=language,title,DURATION,timecode:stream_side_data="
-                "rotation"),
+                "attached_pic,still_image,comment,visual_impaired,hearing_impaired:stream_tags=language,"
+                "title,DURATION,timecode:stream_side_data=rotation"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
             path};
@@ -263,6 +284,12 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
             track.streamIndex = wholeNumber(stream.value(QLatin1String("index"))).value_or(-1);
             track.sampleRate = qint64(numberText(stream.value(QLatin1String("sample_rate"))).value_or(0));
             track.startTime = numberText(stream.value(QLatin1String("start_time")));
+            const QJsonObject disposition = stream.value(QLatin1String("disposition")).toObject();
+            for (const char *flag : {"comment", "visual_impaired", "hearing_impaired"}) {
+                if (wholeNumber(disposition.value(QLatin1String(flag))).value_or(0) == 1)
+                    track.secondary = true;
+            }
+            track.duration = streamSeconds(stream);
             info.tracks.append(track);
         } else if (type == QLatin1String("data")) {
             info.hasDataStreams = true;
@@ -277,6 +304,7 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
         info.videoCodec = text(stream.value(QLatin1String("codec_name")));
         info.videoStream = wholeNumber(stream.value(QLatin1String("index"))).value_or(-1);
         info.videoOrdinal = main->ordinal;
+        info.videoDuration = streamSeconds(stream);
         const QString sar = text(stream.value(QLatin1String("sample_aspect_ratio")));
         const qsizetype colon = sar.indexOf(QLatin1Char(':'));
         if (colon > 0) {
@@ -303,6 +331,8 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
         info.pixelFormat = text(stream.value(QLatin1String("pix_fmt")));
         info.bitDepth = bitDepthOf(info.pixelFormat);
         info.videoStart = numberText(stream.value(QLatin1String("start_time")));
+        info.frameRate =
+            ratio(text(stream.value(QLatin1String("avg_frame_rate"))), QLatin1Char('/')).value_or(0);
     }
     return info;
 }

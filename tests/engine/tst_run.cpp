@@ -3,6 +3,7 @@
 
 #include "enginetesting.h"
 #include "errortail.h"
+#include "transcodeplan.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -110,7 +111,7 @@ private slots:
         QFETCH(int, choice);
         QFETCH(QStringList, maps);
         m_tools->setScript("for a; do printf '%s\\n' \"$a\"; done > '" +
-                           QFile::encodeName(m_tools->path("arguments")) + "'\nprintf x > \"$out\"");
+                           QFile::encodeName(m_tools->path("arguments")) + "'\nput x");
         ConversionQueue queue;
         queue.setPresetId(presetId);
         queue.setTrackChoice(TrackChoice(choice));
@@ -125,9 +126,13 @@ private slots:
         QStringList received = QString::fromUtf8(readFile(m_tools->path("arguments"))).split('\n');
         received.removeLast(); // after the last line feed
         const QString output = received.takeLast();
-        const QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} +
-                                     maps + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
-                                     QStringList{"-progress", "pipe:2", "-nostats"};
+        QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} + maps +
+                               QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args() +
+                               QStringList{"-progress", "pipe:2", "-nostats"};
+        // The source is 160×120: the picture filter is the one for its size (a box preset keeps it).
+        if (preset.hasVideo)
+            expected[expected.indexOf("-vf") + 1] =
+                TranscodePlan::videoFilter(preset, queue.jobList().at(0)->info());
         QCOMPARE(received, expected);
         // ffmpeg writes a hidden file of a short name beside the destination that keeps its extension.
         const QFileInfo written(output);
@@ -136,7 +141,8 @@ private slots:
                      .match(written.fileName())
                      .hasMatch(),
                  qPrintable(written.fileName()));
-        QCOMPARE(ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0),
+        QCOMPARE(ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0,
+                                 queue.jobList().at(0)->info()),
                  expected + QStringList{output});
     }
 
@@ -168,7 +174,7 @@ private slots:
         QTest::newRow("status 0 with an empty file")
             << QByteArray(": > \"$out\"; exit 0") << int(Job::State::Failed) << "ffmpeg не создал файл";
         QTest::newRow("status 0 after error text")
-            << QByteArray("echo oops >&2; printf x > \"$out\"") << int(Job::State::Done) << "";
+            << QByteArray("echo oops >&2; put x") << int(Job::State::Done) << "";
     }
     void failures()
     {
@@ -264,7 +270,7 @@ private slots:
     // ffmpeg that completes its output when asked to stop: the job is done, the rest cancelled.
     void stopButFinished()
     {
-        m_tools->setScript("trap 'printf complete > \"$out\"; exit 0' TERM\n: > '" +
+        m_tools->setScript("trap 'put complete; exit 0' TERM\n: > '" +
                            QFile::encodeName(m_tools->path("ready")) + "'\nwhile :; do sleep 0.1; done");
         QFile::remove(m_tools->path("ready"));
         ConversionQueue queue;
@@ -276,7 +282,7 @@ private slots:
         QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
         QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
         QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
-        QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
+        QCOMPARE(standInPayload(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
     }
 
     // The message is the system's description in the user's language, without Qt's prefix.
