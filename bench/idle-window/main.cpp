@@ -1,7 +1,8 @@
 // Idle cost of the whole window as the app opens it: the same start-up choices as the app (the
 // scene graph among them), the real window at 1000×680 with an empty list, settled for two
 // seconds, then the process's CPU time (user + system) over 20 seconds of wall time, printed as
-// a percentage of one core, with the scene graph in use.
+// a percentage of one core, with the frames drawn (the backdrop's drift), the resident memory at
+// the end and whether a graphics driver was loaded into the process.
 //   bench_idle_window [SECONDS]
 // Force the OpenGL scene graph for comparison with QSG_RHI_BACKEND=opengl.
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -32,13 +34,37 @@ static double cpuSeconds()
            (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+// VmRSS of this process, in MB.
+static double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Whether Mesa's drivers (the DRI driver, LLVM) are mapped into this process.
+static bool driverMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = maps.readAll();
+    return text.contains("libLLVM") || text.contains("_dri.so") || text.contains("libgallium");
+}
+
 int main(int argc, char *argv[])
 {
+    const Rendering::Probe probe = Rendering::start(argc, argv);
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     Translations::install();
     DialogLook::apply();
-    const QString choice = Rendering::choose();
+    const QString choice = Rendering::choose(probe);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -60,10 +86,10 @@ int main(int argc, char *argv[])
             const double cpu = cpuSeconds() - cpu0;
             const double elapsed = wall.elapsed() / 1000.0;
             const auto api = window->rendererInterface()->graphicsApi();
-            std::printf("idle window %dx%d: %.1f %% of one core over %.1f s (%.2f s CPU, %d frames); "
-                        "%s; in use: %s\n",
+            std::printf("idle window %dx%d: %.2f %% of one core over %.1f s (%.2f s CPU, %d frames); "
+                        "resident %.1f MB, graphics driver %s; %s; in use: %s\n",
                         window->width(), window->height(), 100.0 * cpu / elapsed, elapsed, cpu, frames,
-                        qPrintable(choice),
+                        residentMB(), driverMapped() ? "loaded" : "not loaded", qPrintable(choice),
                         api == QSGRendererInterface::Software ? "software" : "OpenGL (RHI)");
             std::fflush(stdout);
             QCoreApplication::quit();

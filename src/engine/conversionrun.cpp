@@ -22,6 +22,7 @@
 #include <QMutex>
 #include <QSemaphore>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -134,6 +135,26 @@ QStringList ffmpegArguments(const QString &source, const QString &output, const 
                             std::optional<qint64> audioStream, const MediaInfo &info)
 {
     return TranscodePlan::arguments(source, output, preset, info, audioStream);
+}
+
+QString shellCommandLine(const QString &program, const QStringList &arguments)
+{
+    const auto quotedWord = [](const QString &word) -> QString {
+        if (word.isEmpty())
+            return QStringLiteral("''");
+        const bool plain = std::all_of(word.begin(), word.end(), [](QChar c) {
+            return (c.isLetterOrNumber() && c.unicode() < 128) || QStringLiteral("-_./:=+,@%").contains(c);
+        });
+        if (plain)
+            return word;
+        QString inner = word;
+        inner.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        return QLatin1Char('\'') + inner + QLatin1Char('\'');
+    };
+    QStringList words{quotedWord(program)};
+    for (const QString &argument : arguments)
+        words << quotedWord(argument);
+    return words.join(QLatin1Char(' '));
 }
 
 ConversionRun::ConversionRun(std::shared_ptr<Job> job, Settings settings, OutputNaming &naming,
@@ -483,6 +504,9 @@ void ConversionRun::launch(const QString &ffmpeg)
     m_arguments = ffmpegArguments(m_sourceArgument->text(), m_temporaryText, m_settings.preset, m_audioStream,
                                   m_job->info());
     qCInfo(runLog).noquote() << "run" << m_job->name() << ":" << ffmpeg << quoted(m_arguments);
+    // What the details view of a failed job shows: the command line as run, and (at the end) the error lines.
+    m_job->setErrorLines({});
+    m_job->setCommandLine(shellCommandLine(ffmpeg, m_arguments));
 
     m_duration = m_job->info().duration;
     m_process = new QProcess(this);
@@ -623,6 +647,7 @@ void ConversionRun::processEnded(int exitCode, bool crashed)
     QStringList lines = m_tail.lines();
     if (m_sourceArgument->text() != source)
         lines.replaceInStrings(m_sourceArgument->text(), source);
+    m_job->setErrorLines(lines);
     QString message;
     if (crashed && exitCode == SIGXFSZ)
         message = QStringLiteral("File too large"); // the size limit, told below like EFBIG

@@ -33,6 +33,10 @@ Q_DECLARE_LOGGING_CATEGORY(runLog)
 QStringList ffmpegArguments(const QString &source, const QString &output, const Preset &preset,
                             std::optional<qint64> audioStream, const MediaInfo &info = MediaInfo());
 
+// `program` and `arguments` as one line a POSIX shell runs unchanged: each word that holds
+// anything but letters, digits and -_./:=+,@% is put in single quotes.
+QString shellCommandLine(const QString &program, const QStringList &arguments);
+
 // One conversion of one job by one ffmpeg process: finding ffmpeg, probing a source not yet
 // known, deciding the destination (through OutputNaming), the hidden temporary file ffmpeg
 // writes, reading its progress report and error text, stopping it, reading the output back,

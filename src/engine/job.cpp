@@ -162,6 +162,22 @@ void Job::setOutputSize(qint64 size)
     emit outputSizeChanged();
 }
 
+void Job::setCommandLine(const QString &commandLine)
+{
+    if (m_commandLine == commandLine)
+        return;
+    m_commandLine = commandLine;
+    emit runDetailsChanged();
+}
+
+void Job::setErrorLines(const QStringList &lines)
+{
+    if (m_errorLines == lines)
+        return;
+    m_errorLines = lines;
+    emit runDetailsChanged();
+}
+
 void Job::setSaving(bool saving)
 {
     if (m_saving == saving)

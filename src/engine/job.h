@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
 #include <QUuid>
@@ -31,6 +32,8 @@ class Job : public QObject
     Q_PROPERTY(QString speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(QUrl outputURL READ outputURL NOTIFY outputURLChanged)
     Q_PROPERTY(qint64 outputSize READ outputSize NOTIFY outputSizeChanged)
+    Q_PROPERTY(QString commandLine READ commandLine NOTIFY runDetailsChanged)
+    Q_PROPERTY(QStringList errorLines READ errorLines NOTIFY runDetailsChanged)
     Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
 
 public:
@@ -74,6 +77,13 @@ public:
     qint64 outputSize() const { return m_outputSize; }
     void setOutputSize(qint64 size);
 
+    // The ffmpeg command line of the job's last run, as it was started (a shell could run it
+    // again); empty until ffmpeg has been started for it.
+    QString commandLine() const { return m_commandLine; }
+    void setCommandLine(const QString &commandLine);
+    // The last lines ffmpeg wrote that were not progress, oldest first, once its run has ended.
+    QStringList errorLines() const { return m_errorLines; }
+    void setErrorLines(const QStringList &lines);
     // True while a converted output is read back and flushed to the disk (the job is still
     // running; on a slow stick this takes seconds).
     bool isSaving() const { return m_saving; }
@@ -86,6 +96,7 @@ signals:
     void speedChanged();
     void outputURLChanged();
     void outputSizeChanged();
+    void runDetailsChanged();
     void savingChanged();
 
 private:
@@ -99,5 +110,7 @@ private:
     QString m_speed;
     QUrl m_outputURL;
     qint64 m_outputSize = 0;
+    QString m_commandLine;
+    QStringList m_errorLines;
     bool m_saving = false;
 };

@@ -22,14 +22,14 @@ void copyText(const QString &text)
 
 namespace {
 
-void openFolderOf(const QString &path)
+bool openFolderOf(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 } // namespace
 
-void revealFile(const QUrl &file)
+void revealFile(const QUrl &file, std::function<void()> failed)
 {
     if (!file.isLocalFile())
         return;
@@ -37,7 +37,8 @@ void revealFile(const QUrl &file)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolderOf(path);
+        if (!openFolderOf(path) && failed)
+            failed();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
@@ -48,9 +49,10 @@ void revealFile(const QUrl &file)
     call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())} << QString();
     // Without a file manager the bus answers at once with an error; a hung one is given 5 s.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [path](QDBusPendingCallWatcher *w) {
-        if (w->isError())
-            openFolderOf(path);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [path, failed = std::move(failed)](QDBusPendingCallWatcher *w) {
+        if (w->isError() && !openFolderOf(path) && failed)
+            failed();
         w->deleteLater();
     });
 }

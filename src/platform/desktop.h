@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // What the window asks of the desktop it runs on: the clipboard and the file manager.
 namespace Desktop {
 
@@ -19,7 +21,9 @@ inline constexpr char fileManagerInterface[] = "org.freedesktop.FileManager1";
 // Asks the desktop's file manager to open a window with the local file `file` selected
 // (ShowItems on the session bus). When no file manager answers that call, or it answers with an
 // error, the folder holding the file is opened instead (QDesktopServices). Returns at once; the
-// answer is awaited in the event loop. A URL that is not a local file does nothing.
-void revealFile(const QUrl &file);
+// answer is awaited in the event loop. A URL that is not a local file does nothing. `failed`, when
+// given, is called (later, on this thread) when neither the file manager nor the folder could be
+// opened.
+void revealFile(const QUrl &file, std::function<void()> failed = {});
 
 } // namespace Desktop

@@ -2,8 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -46,9 +50,22 @@ void showOver(QFileDialog *dialog, QWindow *parent)
         if (QWindow *handle = dialog->windowHandle())
             handle->setTransientParent(parent);
     }
+    // Closed, the panel hands the keyboard back to its window (a desktop without a window manager
+    // would leave it nowhere).
+    QObject::connect(dialog, &QDialog::finished, dialog, [window = QPointer<QWindow>(parent)] {
+        if (window)
+            window->requestActivate();
+    });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+// Where each panel opened its last confirmed pick, for this run of the program.
+QString &lastFolder(Pickers::Panel panel)
+{
+    static QString folders[2];
+    return folders[panel == Pickers::Panel::Sources ? 0 : 1];
 }
 
 bool haveWidgets()
@@ -60,15 +77,37 @@ bool haveWidgets()
 
 namespace Pickers {
 
+QString startFolder(Panel panel)
+{
+    const QString &last = lastFolder(panel);
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+void remember(Panel panel, const QString &folder)
+{
+    lastFolder(panel) = folder;
+}
+
 void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done)
 {
     if (!haveWidgets())
         return;
     auto *dialog = new FilesAndFoldersDialog(message);
     dialog->setObjectName(QStringLiteral("filesAndFoldersDialog"));
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
-        QList<QUrl> urls;
+    dialog->setDirectory(startFolder(Panel::Sources));
+    // Return in the name field can confirm the panel twice before it closes: its pick is taken once.
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done), taken = false]() mutable {
+        if (std::exchange(taken, true))
+            return;
+        remember(Panel::Sources, dialog->directory().absolutePath());
+        // A name typed while the panel shows that same folder comes back twice, under two
+        // spellings ("…/media" and "…/media/"): each place once is enough.
+        QStringList chosen;
         for (const QString &path : dialog->selectedFiles())
+            chosen << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        chosen.removeDuplicates();
+        QList<QUrl> urls;
+        for (const QString &path : std::as_const(chosen))
             urls << QUrl::fromLocalFile(path);
         done(urls);
     });
@@ -85,8 +124,12 @@ void chooseFolder(QWindow *parent, const QString &message, std::function<void(co
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setOption(QFileDialog::ReadOnly, false); // the "new folder" button stays available
+    dialog->setDirectory(startFolder(Panel::Output));
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
         const QStringList chosen = dialog->selectedFiles();
+        // The next time, the panel opens where the chosen folder is.
+        if (!chosen.isEmpty())
+            remember(Panel::Output, QFileInfo(chosen.first()).absolutePath());
         done(chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(chosen.first()));
     });
     showOver(dialog, parent);

@@ -13,6 +13,14 @@ class QWindow;
 // QApplication (they are widget dialogs); without one they do nothing.
 namespace Pickers {
 
+enum class Panel { Sources, Output };
+
+// The folder a panel opens in: the user's home folder, then the folder of its last confirmed
+// pick in this run (while that folder still exists).
+QString startFolder(Panel panel);
+// Records where a panel's pick was confirmed.
+void remember(Panel panel, const QString &folder);
+
 // Files and folders together, several at once. `parent` (may be null) is the window the dialog
 // stands over; `message` is shown as its title.
 void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done);

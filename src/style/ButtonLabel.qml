@@ -26,6 +26,7 @@ Row {
 
     Text {
         id: titleText
+        visible: label.title !== ""
         anchors.verticalCenter: parent.verticalCenter
         text: label.title
         color: label.color

@@ -5,7 +5,9 @@ import Tarnel.Style
 // The base of the style's titled buttons: the icon-and-title label inside a capsule. Keys
 // (Space, and Return / Enter as well), hover, focus and accessibility come from Qt's button
 // template; a disabled button ignores clicks and keys and is no Tab stop. The look (background,
-// paddings, label colour and weight) is the derived button's.
+// paddings, label colour and weight) is the derived button's. A button with a `shortcut` names it
+// in its tooltip and its accessible description; one that shows only its symbol
+// (`showsTitle` false) keeps its title as tooltip and accessible name.
 T.Button {
     id: control
 
@@ -13,6 +15,10 @@ T.Button {
     property string systemImage: ""
     property color labelColor: Theme.text
     property int labelWeight: Font.Normal
+    property bool showsTitle: true
+    // The key sequence in words ("Ctrl+O"); empty when the button has none.
+    property string shortcut: ""
+    readonly property string hintText: shortcut !== "" ? title + "  ·  " + shortcut : showsTitle ? "" : title
     readonly property alias label: label
 
     text: title
@@ -29,14 +35,29 @@ T.Button {
     // The assistive "press" reaches the action (the template alone does not run it here).
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.description: shortcut !== "" ? "Сочетание клавиш: " + shortcut : ""
     Accessible.onPressAction: if (enabled) control.clicked()
 
     contentItem: ButtonLabel {
         id: label
-        title: control.title
+        title: control.showsTitle ? control.title : ""
         systemImage: control.systemImage
         color: control.labelColor
         weight: control.labelWeight
+    }
+
+    HoverHint {
+        id: hint
+        objectName: "hint"
+        target: control
+        text: control.hintText
+    }
+    // Shown a moment after the pointer comes to rest on the button, gone when it leaves.
+    onHoveredChanged: {
+        if (hovered && control.hintText !== "")
+            hint.show()
+        else
+            hint.hide()
     }
 
     FocusRing {

@@ -16,6 +16,7 @@ Item {
     implicitHeight: row.implicitHeight + 2 * verticalPadding
 
     Accessible.role: Accessible.StaticText
+    Accessible.focusable: false
     Accessible.name: text
 
     RoundedShape {

@@ -11,6 +11,8 @@ T.AbstractButton {
     property string symbol
     property real size: 13
     property color color: Theme.mutedDim
+    // The key sequence in words; named in the tooltip and the accessible description.
+    property string shortcut: ""
 
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
@@ -22,12 +24,27 @@ T.AbstractButton {
     Keys.onEnterPressed: control.clicked()
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.description: shortcut !== "" ? "Сочетание клавиш: " + shortcut : ""
     Accessible.onPressAction: control.clicked()
 
     contentItem: Icon {
         name: control.symbol
         size: control.size
         color: control.color
+    }
+
+    HoverHint {
+        id: hint
+        objectName: "hint"
+        target: control
+        text: control.shortcut !== "" ? control.text + "  ·  " + control.shortcut : control.text
+    }
+    // Shown a moment after the pointer comes to rest on the button, gone when it leaves.
+    onHoveredChanged: {
+        if (hovered && control.text !== "")
+            hint.show()
+        else
+            hint.hide()
     }
 
     FocusRing {

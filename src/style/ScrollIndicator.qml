@@ -20,6 +20,10 @@ T.ScrollBar {
     orientation: Qt.Vertical
     policy: overflows ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
     visible: overflows
+    // Assistive tools name it by what it scrolls (the caller's Accessible.name); the pointer, not
+    // the keyboard, moves it.
+    Accessible.role: Accessible.ScrollBar
+    Accessible.focusable: false
     readonly property real trackLength: height - topPadding - bottomPadding
     minimumSize: trackLength > 0 ? Math.min(1, minimumThumbLength / trackLength) : 0
 

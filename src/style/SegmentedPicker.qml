@@ -4,8 +4,9 @@ import Tarnel.Style
 
 // A row of equal segments of which one is chosen, bound to `currentIndex`; choosing a segment
 // (click, Space, Return, the assistive press) emits `activated` with its index and leaves it to
-// the caller to move `currentIndex`. The arrow keys move between the segments and stop at the
-// ends. The segments are Qt's radio button template (checkable, exclusive), radio buttons to
+// the caller to move `currentIndex`. The picker is one Tab stop (the chosen segment); the arrow
+// keys, Home and End choose the segment before, after, first or last and take the keyboard
+// there, stopping at the ends. The segments are Qt's radio button template (checkable, exclusive), radio buttons to
 // assistive tools.
 Item {
     id: picker
@@ -21,6 +22,15 @@ Item {
     implicitHeight: row.implicitHeight
 
     Accessible.role: Accessible.Grouping
+
+    function chooseByKey(index) {
+        if (index < 0 || index >= repeater.count)
+            return
+        const segment = repeater.itemAt(index)
+        // The keyboard first, so the segment left behind is not focused when it stops being a Tab stop.
+        segment.forceActiveFocus(Qt.TabFocusReason)
+        segment.choose()
+    }
 
     Row {
         id: row
@@ -47,7 +57,7 @@ Item {
                 autoExclusive: true
                 checked: index === picker.currentIndex
                 hoverEnabled: true
-                focusPolicy: Qt.TabFocus
+                focusPolicy: checked ? Qt.TabFocus : Qt.NoFocus
 
                 function choose() {
                     picker.activated(index)
@@ -58,13 +68,16 @@ Item {
                 onClicked: choose()
                 Keys.onReturnPressed: choose()
                 Keys.onEnterPressed: choose()
-                Keys.onLeftPressed: {
-                    if (index > 0)
-                        repeater.itemAt(index - 1).forceActiveFocus(Qt.TabFocusReason)
-                }
-                Keys.onRightPressed: {
-                    if (index < repeater.count - 1)
-                        repeater.itemAt(index + 1).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onLeftPressed: picker.chooseByKey(index - 1)
+                Keys.onRightPressed: picker.chooseByKey(index + 1)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Home)
+                        picker.chooseByKey(0)
+                    else if (event.key === Qt.Key_End)
+                        picker.chooseByKey(repeater.count - 1)
+                    else
+                        return
+                    event.accepted = true
                 }
 
                 Accessible.role: Accessible.RadioButton

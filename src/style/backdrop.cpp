@@ -140,8 +140,8 @@ void BackdropCanvas::setProgress(qreal progress)
 
 bool BackdropCanvas::glowsMovedFarEnough() const
 {
-    // A glow blurred over 60 points shows no step of two device pixels; repainting the whole
-    // window at every pixel would cost twice as much for nothing visible. The ends of the ride
+    // A glow blurred over 60 points shows no step of three device pixels; repainting the whole
+    // window at every pixel would cost three times as much for nothing visible. The ends of the ride
     // (where the glows turn) are always painted exactly.
     const auto corners = glowCorners();
     if (m_progress <= 0 || m_progress >= 1)

@@ -108,7 +108,7 @@ private:
     std::array<QImage, 3> m_glowImages;
     QImage m_overlay; // dot grid and bottom shade
     // Device pixels a glow moves before the backdrop is painted again.
-    static constexpr int kRepaintStep = 2;
+    static constexpr int kRepaintStep = 3;
     bool glowsMovedFarEnough() const;
 
     std::array<QPoint, 3> m_painted{};

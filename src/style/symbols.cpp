@@ -45,6 +45,8 @@ constexpr std::array table{
     Symbol{"gearshape", 0xe8b8},                // settings
     Symbol{"arrow.up.forward.app", 0xe89e},     // open_in_new
     Symbol{"stop.fill", 0xe047},                // stop
+    Symbol{"info.circle", 0xe88f},              // info_outline
+    Symbol{"xmark", 0xe5cd},                    // close
 };
 
 constexpr char16_t unknownGlyph = 0xe8fd; // help_outline

@@ -22,12 +22,20 @@ Item {
     readonly property alias fileList: fileList
     readonly property alias settings: settings
     readonly property alias dropArea: dropArea
+    readonly property alias failureDetails: failureDetails
+
+    // Ctrl+Q: the window closes as if its close button had been pressed.
+    signal quitRequested()
+    // An open panel is shown: "sources" or "output".
+    signal panelShown(string panel)
 
     function pickFiles() {
+        view.panelShown("sources")
         WindowActions.pickFiles(view.queue, view)
     }
 
     function pickOutput() {
+        view.panelShown("output")
         WindowActions.pickOutput(view.queue, view)
     }
 
@@ -72,6 +80,7 @@ Item {
                 width: Math.max(420, workingArea.width - view.settingsWidth - view.dividerWidth)
                 height: workingArea.height
                 onPickFilesRequested: view.pickFiles()
+                onDetailsRequested: job => failureDetails.show(job)
             }
 
             Rectangle {
@@ -92,6 +101,43 @@ Item {
                 onPickOutputRequested: view.pickOutput()
             }
         }
+    }
+
+    FailureDetails {
+        id: failureDetails
+        objectName: "failureDetails"
+    }
+
+    // The window's shortcuts; their words are in Shortcuts (tooltips, accessible descriptions).
+    // Delete (remove the focused row) and Enter (a failed row's details) belong to the rows.
+    Shortcut {
+        sequences: [StandardKey.Open]
+        enabled: !failureDetails.opened
+        onActivated: view.pickFiles()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: view.queue.ffmpegAvailable && !failureDetails.opened
+        onActivated: settings.startOrStop()
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+O"
+        enabled: view.queue.ffmpegAvailable && !failureDetails.opened
+        onActivated: view.pickOutput()
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+R"
+        enabled: settings.revealJob !== null && !failureDetails.opened
+        onActivated: settings.reveal()
+    }
+    Shortcut {
+        sequence: "Ctrl+Delete"
+        enabled: view.queue.count > 0 && !failureDetails.opened
+        onActivated: fileList.clearFinished()
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: view.quitRequested()
     }
 
     // The window-wide drop target. Only drags that carry at least one local file or folder are

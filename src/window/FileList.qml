@@ -14,6 +14,21 @@ Item {
     property bool dropTargeted: false
 
     signal pickFilesRequested()
+    // A failed row asks for its details view.
+    signal detailsRequested(Job job)
+
+    // «Очистить готовые»: the keyboard then goes to the list when rows are left, else to the add
+    // button (the clear button itself is gone with the last row).
+    function clearFinished() {
+        queue.clearFinished()
+        if (queue.count > 0) {
+            list.focusIndex = 0
+            list.forceActiveFocus(Qt.OtherFocusReason)
+            list.focusRow(0)
+        } else {
+            addButton.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
 
     readonly property bool empty: queue.count === 0
     readonly property alias dropZone: dropZone
@@ -117,6 +132,7 @@ Item {
             width: ListView.view.width - 36
 
             Keys.onPressed: event => list.moveKey(event)
+            onDetailsRequested: fileList.detailsRequested(job)
             Keys.onBacktabPressed: list.leave(false)
             onActiveFocusChanged: {
                 if (activeFocus) {
@@ -132,7 +148,9 @@ Item {
             }
             // A row scrolled out of the list gives the keyboard back to the list, so no key ever
             // acts on a row that cannot be seen.
+            ListView.onReused: jobRow.pooled = false
             ListView.onPooled: {
+                jobRow.pooled = true
                 if (jobRow.activeFocus)
                     jobRow.focus = false
                 if (jobRow.removeButton && jobRow.removeButton.activeFocus)
@@ -143,6 +161,7 @@ Item {
         T.ScrollBar.vertical: ScrollIndicator {
             id: scrollBar
             objectName: "scrollIndicator"
+            Accessible.name: "Прокрутка списка файлов"
         }
 
         Accessible.role: Accessible.List
@@ -175,6 +194,7 @@ Item {
                 objectName: "addButton"
                 title: "Добавить файлы"
                 systemImage: "plus"
+                shortcut: Shortcuts.addFiles
                 onClicked: fileList.pickFilesRequested()
             }
 
@@ -184,7 +204,8 @@ Item {
                 visible: !fileList.empty
                 title: "Очистить готовые"
                 systemImage: "checkmark.circle"
-                onClicked: fileList.queue.clearFinished()
+                shortcut: Shortcuts.clearFinished
+                onClicked: fileList.clearFinished()
             }
         }
 
@@ -200,6 +221,7 @@ Item {
             font.pixelSize: 12
             textFormat: Text.PlainText
             Accessible.role: Accessible.StaticText
+            Accessible.focusable: false
             Accessible.name: text
         }
     }

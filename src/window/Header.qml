@@ -63,6 +63,7 @@ Item {
                     font.weight: Font.Bold
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.Heading
+                    Accessible.focusable: false
                     Accessible.name: text
                 }
             }
@@ -117,8 +118,11 @@ Item {
                 padding: 0
                 palette.dark: Theme.muted
                 running: activity.visible
-                Accessible.role: Accessible.Animation
+                // An indeterminate progress indicator to assistive tools.
+                Accessible.role: Accessible.ProgressBar
                 Accessible.name: "Идёт конвертация"
+                Accessible.description: header.counterText
+                Accessible.focusable: false
             }
             Text {
                 id: counter
@@ -130,6 +134,7 @@ Item {
                 font.pixelSize: 13
                 textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
+                Accessible.focusable: false
                 Accessible.name: text
             }
         }

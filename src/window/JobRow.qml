@@ -60,11 +60,14 @@ Item {
     readonly property Item removeButton: removeLoader.item
     readonly property Item progressBar: progressLoader.item
     readonly property Item progressFill: progressLoader.item ? progressLoader.item.fill : null
-    readonly property Item message: messageLoader.item
+    readonly property Item message: messageLoader.item ? messageLoader.item.messageText : null
+    readonly property Item detailsButton: messageLoader.item ? messageLoader.item.detailsButton : null
 
     // Taken out of the list by this row's remove button or the Delete key; `hadFocus` tells
     // whether the keyboard was on the row, so the list can hand it to the next one.
     signal removed(bool hadFocus)
+    // A failed row's details view is asked for (its button, a click on the message, Enter).
+    signal detailsRequested()
 
     function removeJob() {
         if (!row.removable)
@@ -79,6 +82,14 @@ Item {
     // Reached by the list's own keys (see FileList), not by walking every row with Tab.
     activeFocusOnTab: false
     Keys.onDeletePressed: row.removeJob()
+    Keys.onReturnPressed: if (row.failed) row.detailsRequested()
+    Keys.onEnterPressed: if (row.failed) row.detailsRequested()
+    // Set by the list while the row waits, out of it, to be reused.
+    property bool pooled: false
+    // A row whose job has left the list (kept for reuse) leaves the accessibility tree; a row
+    // merely scrolled out stays ready to take the keyboard again.
+    Accessible.ignored: !job || pooled
+    visible: !!job
     // Tab goes on to the row's remove button while it is shown.
     Keys.onTabPressed: event => {
         if (removeLoader.item !== null) {
@@ -204,7 +215,8 @@ Item {
                         color: Theme.mutedDim
                         size: 13
                         text: "Убрать из списка"
-                        Accessible.description: row.name
+                        shortcut: Shortcuts.remove
+                        Accessible.description: row.name + ". Сочетание клавиш: " + Shortcuts.remove
                         // Reached from its row with Tab, not on its own.
                         focusPolicy: Qt.NoFocus
                         onActiveFocusChanged: row.removeButtonFocused = activeFocus
@@ -252,22 +264,50 @@ Item {
                 }
             }
 
+            // The failure message, and the way to the details view: why, in full.
             Loader {
                 id: messageLoader
                 active: row.failed
                 visible: active
                 width: parent.width
-                sourceComponent: Text {
-                    objectName: "message"
+                sourceComponent: Item {
                     width: messageLoader.width
-                    text: row.failureMessage
-                    color: Theme.red
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 11
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
+                    implicitHeight: Math.max(messageText.implicitHeight, detailsButton.implicitHeight)
+                    readonly property alias detailsButton: detailsButton
+                    readonly property alias messageText: messageText
+
+                    Text {
+                        id: messageText
+                        objectName: "message"
+                        width: parent.width - detailsButton.width - 10
+                        text: row.failureMessage
+                        color: Theme.red
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        textFormat: Text.PlainText
+
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: row.detailsRequested()
+                        }
+                    }
+                    IconButton {
+                        id: detailsButton
+                        objectName: "detailsButton"
+                        anchors.right: parent.right
+                        symbol: "info.circle"
+                        size: 13
+                        color: Theme.muted
+                        text: "Подробности"
+                        shortcut: Shortcuts.details
+                        // The row itself opens it with Enter; the button is for the pointer.
+                        focusPolicy: Qt.NoFocus
+                        onClicked: row.detailsRequested()
+                    }
                 }
             }
         }

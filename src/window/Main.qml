@@ -15,9 +15,13 @@ Window {
     title: qsTr("Tarnel — Конвертер видео")
     color: Theme.bg
 
+    // A new window takes the keyboard (desktops without a window manager give it none).
+    Component.onCompleted: requestActivate()
+
     ContentView {
         id: content
         objectName: "contentView"
         anchors.fill: parent
+        onQuitRequested: window.close()
     }
 }

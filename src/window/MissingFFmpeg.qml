@@ -38,6 +38,7 @@ Item {
             font.weight: Font.DemiBold
             textFormat: Text.PlainText
             Accessible.role: Accessible.Heading
+            Accessible.focusable: false
             Accessible.name: text
         }
 
@@ -51,6 +52,7 @@ Item {
             font.pixelSize: 13
             textFormat: Text.PlainText
             Accessible.role: Accessible.StaticText
+            Accessible.focusable: false
             Accessible.name: text
         }
 

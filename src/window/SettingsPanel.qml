@@ -7,6 +7,11 @@ import Tarnel.Engine
 
 // The right-hand column: preset, audio track rule, output folder, start / stop, and the way to
 // the last finished file. Every control reads and writes the queue directly.
+//
+// Everything stays in sight at the default window size: the preset rows are compact (only the
+// chosen one shows its technical line), and the chosen preset's description is the one part
+// that gives way when the column is short: it keeps at least two lines and scrolls inside its
+// own box. Start / stop and reveal stand below, pinned to the bottom.
 Item {
     id: settings
 
@@ -19,19 +24,79 @@ Item {
     readonly property Job revealJob: queue.isRunning ? null : queue.lastDoneJob
 
     readonly property real padding: 20
-    readonly property real spacing: 18
+    readonly property real verticalPadding: 10
     readonly property alias scroll: flick
+    readonly property alias presetList: presetList
+    readonly property alias detailBox: detailBox
+    readonly property alias trackPicker: trackPicker
+    readonly property alias folderLine: folderLine
+    readonly property alias chooseFolderButton: chooseFolder
+    readonly property alias startButton: startButton
+    readonly property alias stopButton: stopButton
+    readonly property alias revealButton: revealButton
+
+    // Which control takes the keyboard when the batch's state changes: "stop" after a start the
+    // user asked for, "start" after a stop the user asked for; empty while the batch runs on its own.
+    property string focusAfterChange: ""
+    // Jobs done when the batch started: a batch that made files hands the keyboard to reveal.
+    property int doneAtStart: 0
+
+    // Start when idle, stop when running (the start / stop button and Ctrl+Return).
+    function startOrStop() {
+        if (queue.isRunning) {
+            focusAfterChange = "start"
+            queue.stop()
+        } else if (queue.count > 0) {
+            focusAfterChange = "stop"
+            doneAtStart = queue.doneCount
+            queue.start()
+        }
+    }
+
+    function reveal() {
+        if (revealJob)
+            ViewText.reveal(revealJob)
+    }
+
+    function chooseMainAction() {
+        const win = settings.Window.window
+        const focused = win ? win.activeFocusItem : null
+        // The keyboard was on the button that has just gone, or nowhere at all.
+        const lost = !focused || !focused.visible || focused === win.contentItem
+                || focused === stopButton || focused === startButton
+        let target = null
+        if (queue.isRunning) {
+            if (focusAfterChange === "stop" || lost)
+                target = stopButton
+        } else if (focusAfterChange === "start") {
+            target = startButton
+        } else if (lost) {
+            target = revealButton.visible && queue.doneCount > doneAtStart ? revealButton : startButton
+        }
+        focusAfterChange = ""
+        if (target && target.visible && target.enabled)
+            target.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    Connections {
+        target: settings.queue
+        function onIsRunningChanged() {
+            if (settings.queue.isRunning && settings.focusAfterChange === "")
+                settings.doneAtStart = settings.queue.doneCount
+            // After the buttons have swapped.
+            Qt.callLater(settings.chooseMainAction)
+        }
+    }
 
     implicitWidth: 330
-    implicitHeight: column.implicitHeight + actions.implicitHeight + 2 * padding + spacing
 
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(1, 1, 1, 0.015)
     }
 
-    // Elements 1 to 11 scroll; the divider, the start / stop button and the reveal button below
-    // them stay in view at every window size.
+    // Elements 1 to 11. They scroll as a whole only when even the shortest description leaves
+    // them too little room (never at the window's minimum size).
     Flickable {
         id: flick
         objectName: "scroll"
@@ -39,154 +104,274 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: actions.top
-        anchors.bottomMargin: settings.spacing
         contentWidth: width
-        contentHeight: column.implicitHeight + settings.padding
+        contentHeight: Math.max(height, content.minimumHeight)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         T.ScrollBar.vertical: ScrollIndicator {
             objectName: "scrollIndicator"
+            Accessible.name: "Прокрутка настроек"
         }
 
-        ColumnLayout {
-            id: column
-            x: settings.padding
-            y: settings.padding
-            width: flick.width - 2 * settings.padding
-            spacing: settings.spacing
+        Item {
+            id: content
+            width: flick.width
+            height: flick.contentHeight
 
-            // 1
-            Eyebrow {
-                text: "Формат"
-            }
+            readonly property real detailGap: 6
+            readonly property real afterDetailGap: 9
+            readonly property real fixedHeight: 2 * settings.verticalPadding + topGroup.implicitHeight
+                                                + detailGap + afterDetailGap + bottomGroup.implicitHeight
+            readonly property real minimumHeight: fixedHeight + detailBox.minimumHeight
 
-            // 2
-            Column {
-                id: presetList
-                objectName: "presetList"
-                Layout.fillWidth: true
-                spacing: 8
+            ColumnLayout {
+                id: topGroup
+                x: settings.padding
+                y: settings.verticalPadding
+                width: content.width - 2 * settings.padding
+                spacing: 6
 
-                Accessible.role: Accessible.List
-                Accessible.name: "Формат"
+                // 1
+                Eyebrow {
+                    text: "Формат"
+                }
 
-                Repeater {
-                    model: ViewText.presets
-                    delegate: PresetRow {
-                        required property var modelData
-                        objectName: "preset_" + modelData.id
-                        width: presetList.width
-                        preset: modelData
-                        selected: modelData.id === settings.queue.presetId
-                        onActivated: settings.queue.presetId = modelData.id
+                // 2: one Tab stop (the chosen row); the arrow keys, Home and End choose.
+                // The rows reach 4 points into the column's margins on both sides: their text stays
+                // in line with the captions, and the longest names fit whole on the chosen row.
+                Column {
+                    id: presetList
+                    objectName: "presetList"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: -4
+                    Layout.rightMargin: -4
+                    spacing: 1
+
+                    readonly property var presets: ViewText.presets
+                    readonly property int currentIndex: {
+                        for (let i = 0; i < presets.length; ++i) {
+                            if (presets[i].id === settings.queue.presetId)
+                                return i
+                        }
+                        return 0
+                    }
+                    readonly property Item currentRow: repeater.count > currentIndex ? repeater.itemAt(currentIndex) : null
+
+                    function choose(index) {
+                        const at = Math.max(0, Math.min(presets.length - 1, index))
+                        settings.queue.presetId = presets[at].id
+                        const row = repeater.itemAt(at)
+                        if (row)
+                            row.forceActiveFocus(Qt.TabFocusReason)
+                    }
+
+                    // Tab and Shift+Tab leave the list whichever row holds the keyboard.
+                    function leave(forward) {
+                        const edge = repeater.itemAt(forward ? repeater.count - 1 : 0)
+                        const next = edge ? edge.nextItemInFocusChain(forward) : null
+                        if (next)
+                            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                    }
+
+                    function key(event) {
+                        switch (event.key) {
+                        case Qt.Key_Tab: leave(true); break
+                        case Qt.Key_Backtab: leave(false); break
+                        case Qt.Key_Up: choose(currentIndex - 1); break
+                        case Qt.Key_Down: choose(currentIndex + 1); break
+                        case Qt.Key_Home: choose(0); break
+                        case Qt.Key_End: choose(presets.length - 1); break
+                        default: return
+                        }
+                        event.accepted = true
+                    }
+
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Формат"
+
+                    // The list is the Tab stop; it hands the keyboard to the chosen row.
+                    activeFocusOnTab: true
+                    onActiveFocusChanged: {
+                        if (activeFocus && currentRow)
+                            currentRow.forceActiveFocus(Qt.TabFocusReason)
+                    }
+
+                    Repeater {
+                        id: repeater
+                        model: presetList.presets
+                        delegate: PresetRow {
+                            required property var modelData
+                            required property int index
+                            objectName: "preset_" + modelData.id
+                            width: presetList.width
+                            preset: modelData
+                            selected: modelData.id === settings.queue.presetId
+                            onActivated: presetList.choose(index)
+                            Keys.onPressed: event => presetList.key(event)
+                        }
                     }
                 }
             }
 
-            // 3
-            Text {
-                objectName: "presetDetail"
-                Layout.fillWidth: true
-                text: settings.queue.preset.detail
-                wrapMode: Text.Wrap
-                color: Theme.mutedDim
-                font.family: Theme.fontFamily
-                font.pixelSize: 12
-                textFormat: Text.PlainText
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+            // 3: the whole description when there is room, else whole lines of it (never under
+            // two), scrolling inside its box.
+            Flickable {
+                id: detailBox
+                objectName: "presetDetailBox"
+                x: settings.padding
+                y: topGroup.y + topGroup.implicitHeight + content.detailGap
+                width: topGroup.width
+                contentWidth: width
+                contentHeight: detail.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height
+                clip: true
 
-            // 4
-            Divider {}
+                readonly property real lineHeight: detail.lineCount > 0 ? detail.implicitHeight / detail.lineCount : 15
+                readonly property real fullHeight: detail.implicitHeight
+                readonly property real minimumHeight: Math.min(fullHeight, 2 * lineHeight)
+                readonly property real room: flick.height - content.fixedHeight
+                readonly property bool complete: height >= fullHeight
 
-            // 5
-            Eyebrow {
-                text: "Звуковая дорожка"
-                color: Theme.violet
-            }
-
-            // 6
-            SegmentedPicker {
-                id: trackPicker
-                objectName: "trackPicker"
-                Layout.fillWidth: true
-                segmentName: "track_"
-                titles: ViewText.trackChoices
-                currentIndex: settings.queue.trackChoice
-                onActivated: index => settings.queue.trackChoice = index
-                Accessible.name: "Звуковая дорожка"
-            }
-
-            // 7
-            Text {
-                objectName: "trackHint"
-                Layout.fillWidth: true
-                text: "Если дорожки нужного языка нет — берётся первая."
-                wrapMode: Text.Wrap
-                color: Theme.mutedDim
-                font.family: Theme.fontFamily
-                font.pixelSize: 11
-                textFormat: Text.PlainText
-            }
-
-            // 8
-            Divider {}
-
-            // 9
-            Eyebrow {
-                text: "Куда сохранять"
-                color: Theme.blue
-            }
-
-            // 10
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
+                height: room >= fullHeight ? fullHeight
+                                           : Math.max(minimumHeight, Math.floor(room / lineHeight) * lineHeight)
 
                 Text {
-                    objectName: "folderLine"
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    text: ViewText.folderLine(settings.queue.outputDirectory)
-                    color: Theme.muted
+                    id: detail
+                    objectName: "presetDetail"
+                    // Room for the scroll indicator is kept, so the wrapping never depends on it.
+                    width: detailBox.width - 8
+                    text: settings.queue.preset.detail
+                    wrapMode: Text.Wrap
+                    color: Theme.mutedDim
                     font.family: Theme.fontFamily
-                    // 12.5 points: a fractional size can only be given in points.
-                    font.pointSize: 12.5 * 72 / (Screen.logicalPixelDensity * 25.4)
-                    maximumLineCount: 1
-                    elide: Text.ElideMiddle
+                    font.pixelSize: 12
                     textFormat: Text.PlainText
+                    onTextChanged: detailBox.contentY = 0
                     Accessible.role: Accessible.StaticText
+                    Accessible.focusable: false
                     Accessible.name: text
                 }
 
-                IconButton {
-                    id: resetButton
-                    objectName: "resetFolder"
-                    visible: settings.queue.outputDirectory.toString() !== ""
-                    symbol: "xmark.circle.fill"
-                    size: 15
-                    color: Theme.mutedDim
-                    text: "Сохранять рядом с исходником"
-                    onClicked: settings.queue.outputDirectory = ""
+                T.ScrollBar.vertical: ScrollIndicator {
+                    objectName: "detailScrollIndicator"
+                    Accessible.name: "Прокрутка описания формата"
                 }
             }
 
-            // 11
-            GhostButton {
-                objectName: "chooseFolder"
-                title: "Выбрать папку…"
-                systemImage: "folder.badge.gearshape"
-                onClicked: settings.pickOutputRequested()
+            ColumnLayout {
+                id: bottomGroup
+                x: settings.padding
+                y: detailBox.y + detailBox.height + content.afterDetailGap
+                width: topGroup.width
+                spacing: 0
+
+                // 4
+                Divider {}
+
+                // 5
+                Eyebrow {
+                    Layout.topMargin: 9
+                    text: "Звуковая дорожка"
+                    color: Theme.violet
+                }
+
+                // 6
+                SegmentedPicker {
+                    id: trackPicker
+                    objectName: "trackPicker"
+                    Layout.topMargin: 6
+                    Layout.fillWidth: true
+                    segmentName: "track_"
+                    titles: ViewText.trackChoices
+                    currentIndex: settings.queue.trackChoice
+                    onActivated: index => settings.queue.trackChoice = index
+                    Accessible.name: "Звуковая дорожка"
+                }
+
+                // 7
+                Text {
+                    objectName: "trackHint"
+                    Layout.topMargin: 4
+                    Layout.fillWidth: true
+                    text: "Если дорожки нужного языка нет — берётся первая."
+                    wrapMode: Text.Wrap
+                    color: Theme.mutedDim
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.focusable: false
+                    Accessible.name: text
+                }
+
+                // 8
+                Divider {
+                    Layout.topMargin: 9
+                }
+
+                // 9
+                Eyebrow {
+                    Layout.topMargin: 9
+                    text: "Куда сохранять"
+                    color: Theme.blue
+                }
+
+                // 10
+                RowLayout {
+                    Layout.topMargin: 6
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    Text {
+                        id: folderLine
+                        objectName: "folderLine"
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        text: ViewText.folderLine(settings.queue.outputDirectory)
+                        color: Theme.muted
+                        font.family: Theme.fontFamily
+                        // 12.5 points: a fractional size can only be given in points.
+                        font.pointSize: 12.5 * 72 / (Screen.logicalPixelDensity * 25.4)
+                        maximumLineCount: 1
+                        elide: Text.ElideMiddle
+                        textFormat: Text.PlainText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.focusable: false
+                        Accessible.name: "Куда сохранять: " + text
+                    }
+
+                    IconButton {
+                        id: resetButton
+                        objectName: "resetFolder"
+                        visible: settings.queue.outputDirectory.toString() !== ""
+                        symbol: "xmark.circle.fill"
+                        size: 15
+                        color: Theme.mutedDim
+                        text: "Сохранять рядом с исходником"
+                        onClicked: settings.queue.outputDirectory = ""
+                    }
+                }
+
+                // 11
+                GhostButton {
+                    id: chooseFolder
+                    objectName: "chooseFolder"
+                    Layout.topMargin: 6
+                    title: "Выбрать папку…"
+                    systemImage: "folder.badge.gearshape"
+                    shortcut: Shortcuts.chooseFolder
+                    onClicked: settings.pickOutputRequested()
+                }
             }
         }
     }
 
     KeepInView {
         flickable: flick
-        container: column
-        margin: settings.padding
+        container: content
+        margin: settings.verticalPadding
     }
 
     ColumnLayout {
@@ -195,42 +380,83 @@ Item {
         x: settings.padding
         width: settings.width - 2 * settings.padding
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: settings.padding
-        spacing: settings.spacing
+        anchors.bottomMargin: settings.verticalPadding
+        spacing: 10
 
         // 12
         Divider {}
 
-        // 13
+        // 13 and 14 side by side: the reveal button shows its symbol, its title is its tooltip
+        // and its accessible name.
         Row {
             Layout.topMargin: 2
             spacing: 10
 
             PrimaryButton {
+                id: startButton
                 objectName: "startButton"
                 visible: !settings.queue.isRunning
                 title: "Конвертировать"
                 systemImage: "bolt.fill"
+                shortcut: Shortcuts.startStop
                 enabled: settings.queue.count > 0
-                onClicked: settings.queue.start()
+                onClicked: settings.startOrStop()
             }
             GhostButton {
+                id: stopButton
                 objectName: "stopButton"
                 visible: settings.queue.isRunning
                 title: "Остановить"
                 systemImage: "stop.fill"
                 tint: Theme.red
-                onClicked: settings.queue.stop()
+                shortcut: Shortcuts.startStop
+                onClicked: settings.startOrStop()
+            }
+            GhostButton {
+                id: revealButton
+                objectName: "revealButton"
+                visible: settings.revealJob !== null
+                title: ViewText.revealTitle
+                showsTitle: false
+                systemImage: "arrow.up.forward.app"
+                shortcut: Shortcuts.reveal
+                onClicked: settings.reveal()
             }
         }
 
-        // 14
-        GhostButton {
-            objectName: "revealButton"
-            visible: settings.revealJob !== null
-            title: ViewText.revealTitle
-            systemImage: "arrow.up.forward.app"
-            onClicked: ViewText.reveal(settings.revealJob)
+        // Why the last reveal did not work; gone with the next start or after a while.
+        Text {
+            id: revealError
+            objectName: "revealError"
+            Layout.fillWidth: true
+            visible: text !== ""
+            color: Theme.red
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.AlertMessage
+            Accessible.focusable: false
+            Accessible.name: text
+
+            Timer {
+                id: revealErrorTimer
+                interval: 10000
+                onTriggered: revealError.text = ""
+            }
+            Connections {
+                target: ViewText
+                function onRevealFailed(message) {
+                    revealError.text = message
+                    revealErrorTimer.restart()
+                }
+            }
+            Connections {
+                target: settings.queue
+                function onIsRunningChanged() {
+                    revealError.text = ""
+                }
+            }
         }
     }
 

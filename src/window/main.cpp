@@ -14,12 +14,14 @@ Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
 
 int main(int argc, char *argv[])
 {
+    // Before the application object: may ask OpenGL in a child process.
+    const Rendering::Probe renderingProbe = Rendering::start(argc, argv);
     // A widgets application: the open panels are widget file dialogs.
     QApplication app(argc, argv);
     DesktopSession::prepareApplication();
     Translations::install();
     DialogLook::apply();
-    Rendering::choose();
+    Rendering::choose(renderingProbe);
     // Ended by the session: close as if the window had been closed, so a running conversion is
     // stopped and its unfinished output removed when the window's queue goes away.
     Termination::onSignal([] { QCoreApplication::quit(); });

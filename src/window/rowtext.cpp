@@ -101,6 +101,11 @@ QString fileCount(qint64 count)
                                        int(count));
 }
 
+QLocale interfaceLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 QString byteSize(qint64 bytes, const QLocale &locale)
 {
     return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);

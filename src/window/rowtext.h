@@ -11,19 +11,23 @@
 // The texts the job rows and the file list show, built from the model's values.
 namespace RowText {
 
+// The locale of the window's texts: Russian, whatever the system's locale is, so that sizes read
+// "3,0 МБ" beside the Russian words.
+QLocale interfaceLocale();
+
 // "1920×1080  ·  4:05  ·  H264  ·  → 12.3 MB": the facts known about the source, and the output
 // size once the job is done. Empty when nothing is known yet.
 QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize,
-                 const QLocale &locale = QLocale());
+                 const QLocale &locale = interfaceLocale());
 
 // The job's state in words, for assistive tools: "В очереди", "Конвертируется, 37%",
 // "Готово, 12.3 MB", "Ошибка: <message>", "Остановлено".
 QString stateText(Job::State state, double progress, qint64 outputSize, const QString &message,
-                  const QLocale &locale = QLocale());
+                  const QLocale &locale = interfaceLocale());
 
 // What an assistive tool reads after a row's name: its state, then the facts about the source.
 QString accessibleDescription(const MediaInfo &info, Job::State state, double progress, qint64 outputSize,
-                              const QString &message, const QLocale &locale = QLocale());
+                              const QString &message, const QLocale &locale = interfaceLocale());
 
 // A file name shown on one line: control characters (a line break, a tab) become visible
 // marks, so the whole name and its extension stay readable.
@@ -39,8 +43,8 @@ QString savingText();
 // application's catalogue gives (see Translations).
 QString fileCount(qint64 count);
 
-// A short size with decimal units in the user's locale ("12.3 MB").
-QString byteSize(qint64 bytes, const QLocale &locale = QLocale());
+// A short size with decimal units ("12,3 МБ").
+QString byteSize(qint64 bytes, const QLocale &locale = interfaceLocale());
 
 // The share of the progress bar to fill: `progress` held to 0…1, 0 when it is not a number.
 double barFraction(double progress);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPointer>
 
 namespace ViewText {
 
@@ -157,6 +158,16 @@ QString revealTitle()
 #endif
 }
 
+QString revealMissingText(const QString &fileName)
+{
+    return QStringLiteral("Файла «%1» больше нет").arg(fileName);
+}
+
+QString revealFailedText()
+{
+    return QStringLiteral("Не удалось открыть папку: файловый менеджер не ответил");
+}
+
 } // namespace ViewText
 
 ViewTextSingleton::ViewTextSingleton(QObject *parent)
@@ -195,8 +206,17 @@ void ViewTextSingleton::copyInstallCommand() const
     Desktop::copyText(m_installCommand);
 }
 
-void ViewTextSingleton::reveal(Job *job) const
+void ViewTextSingleton::reveal(Job *job)
 {
-    if (job && !job->outputURL().isEmpty())
-        Desktop::revealFile(job->outputURL());
+    if (!job || job->outputURL().isEmpty())
+        return;
+    const QUrl output = job->outputURL();
+    if (output.isLocalFile() && !QFileInfo::exists(output.toLocalFile())) {
+        emit revealFailed(ViewText::revealMissingText(output.fileName()));
+        return;
+    }
+    Desktop::revealFile(output, [self = QPointer<ViewTextSingleton>(this)] {
+        if (self)
+            emit self->revealFailed(ViewText::revealFailedText());
+    });
 }

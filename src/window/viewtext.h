@@ -42,6 +42,9 @@ QString breakBetweenWords(const QString &text);
 
 // The reveal button's title: the file manager by its name on each system.
 QString revealTitle();
+// Why revealing failed: the output is gone, or nothing could show it.
+QString revealMissingText(const QString &fileName);
+QString revealFailedText();
 
 // Fixed texts.
 inline const QString homebrewCommand = QStringLiteral("brew install ffmpeg");
@@ -81,8 +84,12 @@ public:
 
     // Puts the install command shown on the clipboard, replacing what was there.
     Q_INVOKABLE void copyInstallCommand() const;
-    // Shows `job`'s output in the file manager; nothing when the job has none.
-    Q_INVOKABLE void reveal(Job *job) const;
+    // Shows `job`'s output in the file manager; nothing when the job has none. When the file is
+    // gone, or neither a file manager nor the folder could be opened, `revealFailed` says why.
+    Q_INVOKABLE void reveal(Job *job);
+
+signals:
+    void revealFailed(const QString &message);
 
 private:
     const QString m_installCommand;

@@ -73,6 +73,8 @@ private slots:
         QTRY_VERIFY((dialog = openDialog(QStringLiteral("filesAndFoldersDialog"))));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Выберите видеофайлы или папку"));
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        // The first panel opens in the home folder, whatever the working folder is.
+        QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
         dialog->setDirectory(m_dir.path());
 
         select(dialog, {m_dir.filePath(QStringLiteral("Season 1")), m_dir.filePath(QStringLiteral("Film.mp4"))});
@@ -97,6 +99,8 @@ private slots:
         Pickers::chooseFilesAndFolders(nullptr, QStringLiteral("x"), [&](const QList<QUrl> &) { called = true; });
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog(QStringLiteral("filesAndFoldersDialog"))));
+        // Then where the last confirmed pick was.
+        QCOMPARE(dialog->directory().absolutePath(), QDir(m_dir.path()).absolutePath());
         dialog->setDirectory(m_dir.path());
         select(dialog, {m_dir.filePath(QStringLiteral("Film.mp4"))});
         button(dialog, QDialogButtonBox::Cancel)->click();
@@ -106,6 +110,7 @@ private slots:
 
         Pickers::chooseFolder(nullptr, QStringLiteral("y"), [&](const QUrl &) { called = true; });
         QTRY_VERIFY((dialog = openDialog(QStringLiteral("folderDialog"))));
+        QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
         button(dialog, QDialogButtonBox::Cancel)->click();
         QTRY_VERIFY(!openDialog(QStringLiteral("folderDialog")));
         QCoreApplication::processEvents();
@@ -132,6 +137,9 @@ private slots:
         button(dialog, QDialogButtonBox::Open)->click();
         QTRY_VERIFY(chosen.has_value());
         QCOMPARE(*chosen, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Converted"))));
+        // A cancelled panel changed nothing; the confirmed one moves the next start there.
+        QCOMPARE(Pickers::startFolder(Pickers::Panel::Output), QDir(m_dir.path()).absolutePath());
+        QCOMPARE(Pickers::startFolder(Pickers::Panel::Sources), QDir(m_dir.path()).absolutePath());
     }
 };
 

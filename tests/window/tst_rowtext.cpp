@@ -1,4 +1,6 @@
 #include "rowtext.h"
+#include "conversionrun.h"
+#include "jobdetails.h"
 #include "translations.h"
 
 #include <QDir>
@@ -15,6 +17,74 @@ class TestRowText : public QObject
     Q_OBJECT
 
 private slots:
+    // The details view's facts about a source, one a line.
+    void probeFacts_data()
+    {
+        QTest::addColumn<MediaInfo>("info");
+        QTest::addColumn<QStringList>("facts");
+        MediaInfo full;
+        full.duration = 245;
+        full.width = 1920;
+        full.height = 1080;
+        full.videoCodec = QStringLiteral("h264");
+        AudioTrack rus;
+        rus.id = 0;
+        rus.language = QStringLiteral("rus");
+        rus.title = QStringLiteral("Дубляж");
+        rus.channels = 6;
+        AudioTrack bare;
+        bare.id = 1;
+        bare.language.clear();
+        bare.channels = 2;
+        full.tracks = {rus, bare};
+        QTest::newRow("everything") << full
+                                    << QStringList{QStringLiteral("Длительность: 4:05"),
+                                                   QStringLiteral("Изображение: 1920×1080"),
+                                                   QStringLiteral("Видео: H264"),
+                                                   QStringLiteral("Звуковая дорожка 1: rus · «Дубляж» · каналов: 6"),
+                                                   QStringLiteral("Звуковая дорожка 2: язык не указан · каналов: 2")};
+        MediaInfo audio;
+        audio.duration = 205;
+        audio.tracks = {rus};
+        QTest::newRow("audio only") << audio
+                                    << QStringList{QStringLiteral("Длительность: 3:25"),
+                                                   QStringLiteral("Звуковая дорожка 1: rus · «Дубляж» · каналов: 6")};
+        QTest::newRow("nothing known") << MediaInfo() << QStringList{QStringLiteral("ffprobe ничего не узнал о файле")};
+    }
+
+    void probeFacts()
+    {
+        QFETCH(MediaInfo, info);
+        QFETCH(QStringList, facts);
+        QCOMPARE(JobDetails::probeFacts(info), facts);
+    }
+
+    // The command line as a shell would run it again: words with spaces, quotes or other
+    // characters a shell reads are quoted.
+    void shellCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << QStringList{QStringLiteral("-i"), QStringLiteral("/tmp/a.mkv"), QStringLiteral("-c:v"),
+                                              QStringLiteral("libx264")}
+                               << QStringLiteral("/usr/bin/ffmpeg -i /tmp/a.mkv -c:v libx264");
+        QTest::newRow("spaces and Cyrillic") << QStringList{QStringLiteral("-i"), QStringLiteral("/tmp/Мой фильм.mkv")}
+                                             << QStringLiteral("/usr/bin/ffmpeg -i '/tmp/Мой фильм.mkv'");
+        QTest::newRow("a quote") << QStringList{QStringLiteral("it's.mkv")}
+                                 << QStringLiteral("/usr/bin/ffmpeg 'it'\\''s.mkv'");
+        QTest::newRow("filter") << QStringList{QStringLiteral("-vf"), QStringLiteral("scale=1280:-2,format=yuv420p")}
+                                << QStringLiteral("/usr/bin/ffmpeg -vf scale=1280:-2,format=yuv420p");
+        QTest::newRow("shell characters") << QStringList{QStringLiteral("a;b"), QStringLiteral("$HOME"), QString()}
+                                          << QStringLiteral("/usr/bin/ffmpeg 'a;b' '$HOME' ''");
+    }
+
+    void shellCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        QCOMPARE(::shellCommandLine(QStringLiteral("/usr/bin/ffmpeg"), arguments), line);
+    }
+
     void initTestCase() { QVERIFY(Translations::installAppCatalogue()); }
 
     // Qt's own catalogue follows the user's languages; the Russian one stands in when none of
@@ -195,6 +265,18 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, expected);
         QCOMPARE(RowText::byteSize(bytes, QLocale(locale)), expected);
+    }
+
+    // The window speaks Russian, so its sizes do too, whatever the system's locale.
+    void byteSizeInTheWindowsLanguage()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(RowText::byteSize(3000000), QStringLiteral("3,0 МБ"));
+        MediaInfo info;
+        info.duration = 65;
+        QCOMPARE(RowText::infoLine(info, Job::State::Done, 3000000), QStringLiteral("1:05  ·  → 3,0 МБ"));
+        QLocale::setDefault(before);
     }
 
     void progressText_data()

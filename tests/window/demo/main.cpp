@@ -97,10 +97,11 @@ void runBatch(Fixture &fixture, ConversionQueue *queue)
 
 int main(int argc, char *argv[])
 {
+    const Rendering::Probe probe = Rendering::start(argc, argv);
     QApplication app(argc, argv);
     Translations::install();
     DialogLook::apply();
-    qInfo("%s", qPrintable(Rendering::choose()));
+    qInfo("%s", qPrintable(Rendering::choose(probe)));
     const QStringList args = app.arguments();
     const QString mode = args.size() > 1 ? args.at(1) : QStringLiteral("rows");
 
@@ -142,6 +143,19 @@ int main(int argc, char *argv[])
             if (scroll)
                 scroll->setProperty("contentY", scroll->property("contentHeight").toReal() -
                                                     scroll->property("height").toReal());
+        });
+    }
+    if (args.contains(QLatin1String("--details"))) {
+        // The details view of the first failed job.
+        QTimer::singleShot(1500, content, [content, queue] {
+            for (const auto &job : queue->jobList()) {
+                if (job->state() == Job::State::Failed) {
+                    auto *details = content->findChild<QObject *>(QStringLiteral("failureDetails"));
+                    if (details)
+                        QMetaObject::invokeMethod(details, "show", Q_ARG(QVariant, QVariant::fromValue(job.get())));
+                    break;
+                }
+            }
         });
     }
     if (args.contains(QLatin1String("--hover-first"))) {

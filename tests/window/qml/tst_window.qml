@@ -118,8 +118,8 @@ Item {
             const indicator = findChild(settings, "scrollIndicator")
             verify(scroll.y + scroll.height <= start.mapToItem(settings, 0, 0).y)
             waitForRendering(view)
-            if (data.height <= 680)
-                tryVerify(() => scroll.contentHeight > scroll.height, 1000, "the settings overflow at this size")
+            // The column no longer scrolls as a whole at any of these sizes (the description gives way).
+            compare(scroll.contentHeight, scroll.height, "the settings fit at this size")
             compare(indicator.visible, scroll.contentHeight > scroll.height)
             if (indicator.visible) {
                 scroll.contentY = scroll.contentHeight - scroll.height

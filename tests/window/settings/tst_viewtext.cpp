@@ -281,10 +281,24 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QVERIFY(manager.calls.isEmpty());
     QVERIFY(opened.urls.isEmpty());
 
-    // The same job once it has an output is shown.
-    job.setOutputURL(QUrl::fromLocalFile(QStringLiteral("/tmp/Tarnel Converted/Film.mp4")));
+    // An output that is gone is said so, in Russian, and nothing is asked of the file manager.
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("Film.mp4"));
+    QSignalSpy failed(&view, &ViewTextSingleton::revealFailed);
+    job.setOutputURL(QUrl::fromLocalFile(output));
+    view.reveal(&job);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Файла «Film.mp4» больше нет"));
+    QTest::qWait(100);
+    QVERIFY(manager.calls.isEmpty());
+
+    // The same job once its output is there is shown.
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
     view.reveal(&job);
     QTRY_COMPARE(manager.calls.size(), 1);
+    QCOMPARE(failed.size(), 1);
 
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     manager.withdraw();

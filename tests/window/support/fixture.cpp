@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQuickItem>
@@ -103,6 +104,21 @@ void Fixture::installTools()
 void Fixture::setToolsPresent(bool present)
 {
     Tools::setSearchPathsForTesting({present ? m_tools.path() : m_noTools.path()});
+}
+
+void Fixture::useRealTools(bool real)
+{
+    Tools::setSearchPathsForTesting({real ? QStringLiteral("/usr/bin") : m_tools.path()});
+}
+
+bool Fixture::removeFile(const QUrl &file)
+{
+    return QFile::remove(file.toLocalFile());
+}
+
+QString Fixture::clipboardText() const
+{
+    return QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
 }
 
 QUrl Fixture::makeFile(const QString &relativePath, const QByteArray &contents)

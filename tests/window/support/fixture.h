@@ -31,11 +31,18 @@ public:
     void installTools();
     // With false, the locator searches an empty folder (ffmpeg "not installed"); true restores.
     Q_INVOKABLE void setToolsPresent(bool present);
+    // With true, the locator finds the real ffmpeg and ffprobe of the system (/usr/bin); false
+    // goes back to the stand-ins.
+    Q_INVOKABLE void useRealTools(bool real);
+    // The clipboard's text.
+    Q_INVOKABLE QString clipboardText() const;
 
     QString sourcesPath() const { return m_sources.path(); }
 
     // Creates the file `relativePath` (folders included) under the sources folder.
     Q_INVOKABLE QUrl makeFile(const QString &relativePath, const QByteArray &contents = "x");
+    // Removes a file (an output the test takes away); true when it was there.
+    Q_INVOKABLE bool removeFile(const QUrl &file);
     Q_INVOKABLE QUrl folder(const QString &relativePath) const;
     Q_INVOKABLE void sidecar(const QUrl &source, const QString &suffix, const QByteArray &contents = {});
     Q_INVOKABLE void removeSidecar(const QUrl &source, const QString &suffix);

@@ -42,7 +42,7 @@ TestCase {
     }
 
     function checked(row) {
-        return findChild(row, "checkmark").opacity === 1;
+        return findChild(row, "checkmark").visible;
     }
 
     function rowsOf(panel) {
@@ -55,20 +55,29 @@ TestCase {
         compare(rows.length, 8);
         for (let i = 0; i < rows.length; ++i) {
             verify(rows[i], "row " + i);
-            compare(plain(findChild(rows[i], "name").text), ViewText.presets[i].name);
+            const name = findChild(rows[i], "name");
+            compare(name.text, ViewText.presets[i].name);
+            // Every name is whole on its one line.
+            verify(!name.truncated, ViewText.presets[i].id + " name not cut");
+            compare(name.lineCount, 1);
             compare(plain(findChild(rows[i], "subtitle").text), ViewText.presets[i].subtitle);
             compare(findChild(rows[i], "tileIcon").name, ViewText.presets[i].icon);
         }
         const columbus = rows[0];
         compare(findChild(columbus, "name").text, "Škoda Columbus (MIB)");
         compare(findChild(columbus, "subtitle").text, "720×480 · H.264 Baseline · AAC");
-        // "AVI/Xvid" is kept whole: no break after the slash.
-        compare(findChild(rows[1], "name").text, ViewText.presets[1].name.replace("/", "/\u2060"));
         compare(findChild(columbus, "tileIcon").name, "car.fill");
         verify(checked(columbus));
         verify(!checked(rows[1]));
-        // Rows are stacked 8 apart in catalogue order.
-        compare(rows[1].y - (rows[0].y + rows[0].height), 8);
+        // The chosen row shows its technical line whole, with the full tile; the others are compact.
+        verify(findChild(columbus, "subtitle").visible);
+        verify(!findChild(columbus, "subtitle").truncated);
+        compare(findChild(columbus, "tile").width, 28);
+        verify(!findChild(rows[1], "subtitle").visible);
+        compare(findChild(rows[1], "tile").width, 16);
+        verify(rows[1].height < columbus.height);
+        // Rows are stacked 1 apart in catalogue order.
+        compare(rows[1].y - (rows[0].y + rows[0].height), 1);
     }
 
     function test_selectionAndDescription() {
@@ -94,24 +103,26 @@ TestCase {
         verify(detail.height >= detail.contentHeight);
     }
 
-    // Selecting any preset changes no row's height and no name's wrapping: the checkmark's room
-    // is kept on every row.
-    function test_selectionKeepsEveryRowsHeight() {
+    // Selecting any preset opens that row and closes the one before: the list keeps its height,
+    // so nothing below it moves, and every name stays on its one line.
+    function test_selectionKeepsTheListsHeight() {
         const panel = makePanel();
         const rows = rowsOf(panel);
-        const heights = () => rows.map(r => r.height);
-        const lines = () => rows.map(r => findChild(r, "name").lineCount);
-        const before = heights();
-        const linesBefore = lines();
+        const list = findChild(panel, "presetList");
+        const listHeight = list.height;
+        const compact = rows[1].height;
         for (let i = 0; i < rows.length; ++i) {
             mouseClick(rows[i]);
             verify(rows[i].selected);
             waitForRendering(panel);
-            compare(heights(), before, "selecting " + ViewText.presets[i].id);
-            compare(lines(), linesBefore, "selecting " + ViewText.presets[i].id);
+            compare(list.height, listHeight, "selecting " + ViewText.presets[i].id);
+            for (let j = 0; j < rows.length; ++j) {
+                compare(findChild(rows[j], "name").lineCount, 1);
+                if (j !== i)
+                    compare(rows[j].height, compact);
+            }
+            verify(!findChild(rows[i], "subtitle").truncated, ViewText.presets[i].id + " technical line whole");
         }
-        const mark = findChild(rows[0], "checkmark");
-        verify(mark.width > 0 && mark.visible);
     }
 
     function test_pressingTheSelectedRowSetsItAgain() {
@@ -122,6 +133,46 @@ TestCase {
         compare(activated.count, 1);
         verify(rows[0].selected);
         compare(panel.queue.presetId, "columbus");
+    }
+
+    // The list is one Tab stop, the chosen row; the arrow keys, Home and End choose and take the
+    // keyboard (and an assistive tool's focus) along.
+    function test_listKeys() {
+        const panel = makePanel();
+        const rows = rowsOf(panel);
+        const queue = panel.queue;
+        const segment = findChild(panel, "track_0");
+        segment.forceActiveFocus();
+        keyClick(Qt.Key_Backtab);
+        verify(rows[0].activeFocus, "Shift+Tab from the track picker lands on the chosen row");
+        verify(findChild(rows[0], "focusRing").visible);
+        keyClick(Qt.Key_Down);
+        compare(queue.presetId, ViewText.presets[1].id);
+        verify(rows[1].activeFocus);
+        keyClick(Qt.Key_End);
+        compare(queue.presetId, ViewText.presets[7].id);
+        verify(rows[7].activeFocus);
+        keyClick(Qt.Key_Down);
+        compare(queue.presetId, ViewText.presets[7].id, "stops at the end");
+        keyClick(Qt.Key_Up);
+        compare(queue.presetId, ViewText.presets[6].id);
+        compare(findChild(panel, "presetDetail").text, ViewText.presets[6].detail);
+        keyClick(Qt.Key_Home);
+        compare(queue.presetId, ViewText.presets[0].id);
+        keyClick(Qt.Key_Up);
+        compare(queue.presetId, ViewText.presets[0].id, "stops at the start");
+        // One stop: Tab leaves the list for the track picker's chosen segment.
+        keyClick(Qt.Key_Down);
+        verify(rows[1].activeFocus);
+        keyClick(Qt.Key_Tab);
+        verify(segment.activeFocus, "one Tab from the list to the track picker, not " + panel.Window.activeFocusItem
+               + " " + (panel.Window.activeFocusItem ? panel.Window.activeFocusItem.objectName : ""));
+        keyClick(Qt.Key_Backtab);
+        verify(rows[1].activeFocus, "back to the chosen row, not " + panel.Window.activeFocusItem + " "
+               + rows.map(r => r.activeFocusOnTab));
+        // The list is the one stop; no row takes Tab by itself.
+        compare(rows.filter(r => r.activeFocusOnTab).length, 0);
+        verify(findChild(panel, "presetList").activeFocusOnTab);
     }
 
     function test_keyboardAndAccessibility() {
@@ -151,7 +202,8 @@ TestCase {
         verify(Qt.colorEqual(bg(rows[0]).color, selectedColor));
         verify(Qt.colorEqual(selectedColor, Theme.cardHover));
         verify(Qt.colorEqual(bg(rows[0]).borderColor, Theme.alpha(Theme.cyan, 0.5)));
-        verify(Qt.colorEqual(bg(rows[1]).borderColor, Theme.line));
+        // Compact rows have no outline of their own: the chosen row's stands out.
+        compare(bg(rows[1]).borderWidth, 0);
     }
 
     Component {

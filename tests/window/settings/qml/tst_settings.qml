@@ -189,17 +189,27 @@ Item {
             compare(segments[1].Accessible.name, "Русская");
             verify(segments[1].Accessible.checked);
 
+            // One Tab stop, the chosen segment; the arrow keys choose, stopping at the ends.
+            compare(segments.filter(s => s.focusPolicy !== Qt.NoFocus).length, 1);
             segments[1].forceActiveFocus();
             keyClick(Qt.Key_Right);
             verify(segments[2].activeFocus);
+            compare(f.queue.trackChoice, 2);
             keyClick(Qt.Key_Right);
             verify(segments[2].activeFocus);
+            compare(f.queue.trackChoice, 2);
             keyClick(Qt.Key_Space);
             compare(f.queue.trackChoice, 2);
             keyClick(Qt.Key_Left);
+            compare(f.queue.trackChoice, 1);
             keyClick(Qt.Key_Left);
             keyClick(Qt.Key_Left);
             verify(segments[0].activeFocus);
+            compare(f.queue.trackChoice, 0);
+            keyClick(Qt.Key_End);
+            compare(f.queue.trackChoice, 2);
+            keyClick(Qt.Key_Home);
+            compare(f.queue.trackChoice, 0);
 
             f.queue.trackChoice = 0;
             verify(segments[0].checked);

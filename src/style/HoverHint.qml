@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tarnel.Style
+
+// The style's tooltip: a dark rounded tag with a hairline above `target`, shown a moment after
+// the pointer comes to rest on it (`show`), gone when it leaves (`close`). It stands in the
+// window's overlay, so it opens whenever the control was made.
+T.Popup {
+    id: tip
+
+    required property Item target
+    property string text
+    // How long the pointer rests before the tip shows.
+    property int delay: 600
+
+    // Opens after the delay, unless closed meanwhile.
+    function show() {
+        delayTimer.restart()
+    }
+
+    // Closes, or keeps from opening.
+    function hide() {
+        delayTimer.stop()
+        close()
+    }
+
+    function showNow() {
+        parent = T.Overlay.overlay
+        if (!parent)
+            return
+        const at = target.mapToItem(parent, 0, 0)
+        x = Math.max(0, Math.min(parent.width - implicitWidth, at.x))
+        y = at.y - implicitHeight - 6
+        if (y < 0)
+            y = at.y + target.height + 6
+        open()
+    }
+
+    margins: 6
+    topPadding: 5
+    bottomPadding: 5
+    leftPadding: 9
+    rightPadding: 9
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
+    modal: false
+    focus: false
+    onClosed: delayTimer.stop()
+
+    Timer {
+        id: delayTimer
+        interval: tip.delay
+        onTriggered: tip.showNow()
+    }
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    contentItem: Text {
+        objectName: "hintText"
+        text: tip.text
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        textFormat: Text.PlainText
+    }
+
+    background: RoundedShape {
+        radius: 8
+        color: Qt.rgba(0.06, 0.07, 0.10, 0.97)
+        borderColor: Theme.lineStrong
+        borderWidth: 1
+    }
+}
