@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 # `make package` builds the Debian package in its own release build, without tests.
 PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps test-deps configure app build run test bench screenshots clean install uninstall package
+.PHONY: all deps test-deps configure configure-all app build run test bench screenshots clean install uninstall package
 
 all: build
 
@@ -19,26 +19,31 @@ deps:
 test-deps:
 	@scripts/install-deps --test
 
+# A new build folder is set up for the application alone: the test tree needs the test tools.
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DTARNEL_BUILD_TESTS=OFF -DTARNEL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
+
+# The same folder with the tests and benchmarks, once their tools are installed.
+configure-all: test-deps
+	cmake -S . -B $(BUILD) -G Ninja -DTARNEL_BUILD_TESTS=ON -DTARNEL_BUILD_BENCH=ON $(CMAKE_FLAGS)
 
 # The application alone.
 app: configure
 	cmake --build $(BUILD) --target tarnel
 
 # Everything: the application, its installed data, the tests and the benchmarks.
-build: configure
+build: configure-all
 	cmake --build $(BUILD)
 
 run: app
 	$(BUILD)/src/window/tarnel
 
-test: test-deps build
+test: build
 	scripts/run-tests $(BUILD)
 
-bench: test-deps build
+bench: build
 	scripts/run-bench $(BUILD)
 
 install: configure
