@@ -125,6 +125,16 @@ bool MediaInfo::isInterlaced() const
            fieldOrder == QLatin1String("tb") || fieldOrder == QLatin1String("bt");
 }
 
+QString MediaInfo::interlacing() const
+{
+    if (isInterlaced())
+        return fieldOrder;
+    const bool noOrder = fieldOrder.isEmpty() || fieldOrder == QLatin1String("unknown");
+    if (noOrder && videoCodec == QLatin1String("dvvideo") && height > 0 && height <= 576)
+        return QStringLiteral("bb");
+    return {};
+}
+
 bool MediaInfo::isHdr() const
 {
     return colorTransfer == QLatin1String("smpte2084") || colorTransfer == QLatin1String("arib-std-b67");
@@ -183,8 +193,8 @@ QStringList MediaInfo::probeArguments(const QString &path)
                 "format=duration:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
                 "channels,sample_rate,sample_aspect_ratio,field_order,color_transfer,color_primaries,"
                 "color_space,pix_fmt,start_time,duration,nb_frames,avg_frame_rate:stream_disposition="
-                "attached_pic,still_image:stream_tags=language,title,DURATION,timecode:stream_side_data="
-                "rotation"),
+                "attached_pic,still_image,comment,visual_impaired,hearing_impaired:stream_tags=language,"
+                "title,DURATION,timecode:stream_side_data=rotation"),
             QStringLiteral("-of"),
             QStringLiteral("json"),
             path};
@@ -263,6 +273,11 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
             track.streamIndex = wholeNumber(stream.value(QLatin1String("index"))).value_or(-1);
             track.sampleRate = qint64(numberText(stream.value(QLatin1String("sample_rate"))).value_or(0));
             track.startTime = numberText(stream.value(QLatin1String("start_time")));
+            const QJsonObject disposition = stream.value(QLatin1String("disposition")).toObject();
+            for (const char *flag : {"comment", "visual_impaired", "hearing_impaired"}) {
+                if (wholeNumber(disposition.value(QLatin1String(flag))).value_or(0) == 1)
+                    track.secondary = true;
+            }
             info.tracks.append(track);
         } else if (type == QLatin1String("data")) {
             info.hasDataStreams = true;
@@ -303,6 +318,8 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
         info.pixelFormat = text(stream.value(QLatin1String("pix_fmt")));
         info.bitDepth = bitDepthOf(info.pixelFormat);
         info.videoStart = numberText(stream.value(QLatin1String("start_time")));
+        info.frameRate =
+            ratio(text(stream.value(QLatin1String("avg_frame_rate"))), QLatin1Char('/')).value_or(0);
     }
     return info;
 }

@@ -25,6 +25,8 @@ public:
     qint64 streamIndex = -1;         // ffprobe's overall stream index; -1 when not known
     qint64 sampleRate = 0;           // Hz; 0 when not given
     std::optional<double> startTime; // seconds on the source's timeline, when given
+    // Flagged as commentary, or as made for the visually or hearing impaired: not the main sound.
+    bool secondary = false;
 
     // Identity is the four fields a listener tells tracks apart by; the rest is technical detail.
     friend bool operator==(const AudioTrack &a, const AudioTrack &b)
@@ -67,6 +69,7 @@ public:
     QString colorSpace;
     QString pixelFormat;
     int bitDepth = 0;                 // bits per sample of the picture; 0 when not known
+    double frameRate = 0;             // average frames per second; 0 when not given
     std::optional<double> videoStart; // seconds on the source's timeline, when given
 
     bool hasDataStreams = false; // data streams (timecode and others) beside picture and sound
@@ -74,6 +77,10 @@ public:
 
     // Interlaced by its field order (top or bottom field first).
     bool isInterlaced() const;
+    // The field order to deinterlace with: the probe's, or bottom field first for standard
+    // definition DV, which is always interlaced though the probe gives no order. Empty for a
+    // progressive (or unknown) picture.
+    QString interlacing() const;
     // High dynamic range by its transfer (PQ or HLG).
     bool isHdr() const;
     // Pixels that are not square (a sample aspect ratio other than 1:1).

@@ -7,6 +7,11 @@ size_t qHash(const Preset &preset, size_t seed)
     return qHash(preset.id, seed);
 }
 
+QStringList Preset::args() const
+{
+    return Presets::options(*this, hasVideo ? Presets::frameFilter(video.frame) : QString(), true);
+}
+
 namespace Presets {
 
 QString fit(int width, int height)
@@ -18,102 +23,199 @@ QString fit(int width, int height)
            QLatin1Char(':') + h + QStringLiteral(":(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p");
 }
 
+QString frameFilter(const Frame &frame)
+{
+    if (frame.fit == Frame::Fit::Padded)
+        return fit(frame.width, frame.height);
+    return QStringLiteral("scale=%1:-2,format=yuv420p").arg(frame.width);
+}
+
+namespace {
+
+QString kbits(int rate)
+{
+    return QString::number(rate) + QLatin1Char('k');
+}
+
+} // namespace
+
+QStringList options(const Preset &preset, const QString &videoFilter, bool rateOption)
+{
+    QStringList args;
+    if (preset.hasVideo) {
+        const VideoFormat &v = preset.video;
+        args << QStringLiteral("-c:v") << v.codec;
+        if (!v.tag.isEmpty())
+            args << QStringLiteral("-vtag") << v.tag;
+        if (!v.profile.isEmpty())
+            args << QStringLiteral("-profile:v") << v.profile;
+        if (!v.level.isEmpty())
+            args << QStringLiteral("-level") << v.level;
+        if (!v.speed.isEmpty())
+            args << QStringLiteral("-preset") << v.speed;
+        if (v.crf > 0)
+            args << QStringLiteral("-crf") << QString::number(v.crf);
+        if (v.qscale > 0)
+            args << QStringLiteral("-qscale:v") << QString::number(v.qscale);
+        const auto caps = [&] {
+            if (v.maxrate > 0)
+                args << QStringLiteral("-maxrate") << kbits(v.maxrate) << QStringLiteral("-bufsize")
+                     << kbits(v.bufsize);
+        };
+        // An average rate comes with its caps; a cap on a constant quality follows the picture.
+        if (v.bitrate > 0) {
+            args << QStringLiteral("-b:v") << kbits(v.bitrate);
+            caps();
+        }
+        args << QStringLiteral("-vf") << videoFilter;
+        if (v.bitrate <= 0)
+            caps();
+        if (v.frameRate > 0 && rateOption)
+            args << QStringLiteral("-r") << QString::number(v.frameRate);
+        if (v.keyframeSeconds > 0 && v.frameRate > 0)
+            args << QStringLiteral("-g") << QString::number(v.keyframeSeconds * v.frameRate);
+    }
+
+    const AudioFormat &a = preset.audio;
+    args << QStringLiteral("-c:a") << a.codec;
+    if (!a.profile.isEmpty())
+        args << QStringLiteral("-profile:a") << a.profile;
+    const QStringList channels = {QStringLiteral("-ac"), QString::number(a.channels)};
+    // With a picture the channels come first; sound-only presets name them last.
+    if (preset.hasVideo)
+        args << channels;
+    args << QStringLiteral("-b:a") << kbits(a.bitrate);
+    if (a.sampleRate > 0)
+        args << QStringLiteral("-ar") << QString::number(a.sampleRate);
+    if (!preset.hasVideo)
+        args << channels;
+
+    if (preset.fastStart)
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    if (!preset.muxer.isEmpty())
+        args << QStringLiteral("-f") << preset.muxer;
+    return args;
+}
+
 const QList<Preset> &all()
 {
-    // Built once, on first use, by a thread-safe static initialisation.
-    static const QList<Preset> catalogue = [] {
-        const QString box = fit(720, 480);
-        return QList<Preset>{
-            {QStringLiteral("columbus"),
-             QStringLiteral("Škoda Columbus (MIB)"),
-             QStringLiteral("720×480 · H.264 Baseline · AAC"),
-             QStringLiteral(
-                 "Проверенный профиль для штатной магнитолы MIB 2.5: H.264 Constrained Baseline @L3.0, "
-                 "720×480, до 1.8 Мбит/с, AAC-LC стерео 44.1 кГц, faststart, без субтитров и глав. "
-                 "Носитель — FAT32 (раздел до 32 ГБ)."),
-             QStringLiteral("mp4"),
-             QStringLiteral("car.fill"),
-             {"-c:v",     "libx264", "-profile:v", "baseline", "-level",     "3.0",       "-b:v", "1500k",
-              "-maxrate", "1800k",   "-bufsize",   "3000k",    "-vf",        box,         "-r",   "25",
-              "-g",       "50",      "-c:a",       "aac",      "-profile:a", "aac_low",   "-ac",  "2",
-              "-b:a",     "160k",    "-ar",        "44100",    "-movflags",  "+faststart"},
-             true},
-            {QStringLiteral("columbus_avi"),
-             QStringLiteral("Магнитола — запасной (AVI/Xvid)"),
-             QStringLiteral("720×480 · MPEG-4 ASP · MP3"),
-             QStringLiteral(
-                 "Для старых голов, которые не переваривают MP4: контейнер AVI, видео Xvid (MPEG-4 Part "
-                 "2), звук MP3 48 кГц. Берёт почти всё, что вообще играет видео."),
-             QStringLiteral("avi"),
-             QStringLiteral("radio.fill"),
-             {"-c:v", "mpeg4", "-vtag", "XVID",       "-level", "5", "-qscale:v", "4",    "-vf", box,
-              "-r",   "25",    "-c:a",  "libmp3lame", "-ac",    "2", "-b:a",      "192k", "-ar", "48000"},
-             true},
-            {QStringLiteral("columbus_mpeg2"),
-             QStringLiteral("Магнитола — запасной (MPEG-2)"),
-             QStringLiteral("720×480 · MPEG-2 · MP2"),
-             QStringLiteral(
-                 "Самый консервативный вариант — DVD-подобный поток MPEG-2 в контейнере MPG. Файлы "
-                 "крупнее, зато играет даже очень старая электроника."),
-             QStringLiteral("mpg"),
-             QStringLiteral("opticaldisc.fill"),
-             {"-c:v", "mpeg2video", "-b:v", "2000k", "-vf", box, "-r", "25", "-c:a", "mp2", "-ac", "2",
-              "-b:a", "192k", "-ar", "48000", "-f", "vob"},
-             true},
-            {QStringLiteral("mp4_720"),
-             QStringLiteral("MP4 720p"),
-             QStringLiteral("H.264 High · AAC · универсально"),
-             QStringLiteral(
-                 "Обычный MP4 для телефона, планшета, телевизора и флешки. Ширина 1280, качество CRF 22, "
-                 "звук AAC 160 кбит/с."),
-             QStringLiteral("mp4"),
-             QStringLiteral("iphone"),
-             {"-c:v", "libx264", "-preset", "medium", "-crf", "22", "-vf", "scale=1280:-2,format=yuv420p",
-              "-c:a", "aac", "-ac", "2", "-b:a", "160k", "-movflags", "+faststart"},
-             true},
-            {QStringLiteral("mp4_1080"),
-             QStringLiteral("MP4 1080p"),
-             QStringLiteral("H.264 High · AAC · без потери размера"),
-             QStringLiteral(
-                 "Перепаковка в MP4 с сохранением 1080p. Годится, когда MKV не открывается, а качество "
-                 "ронять не хочется."),
-             QStringLiteral("mp4"),
-             QStringLiteral("display"),
-             {"-c:v", "libx264", "-preset", "medium", "-crf", "21", "-vf", "scale=1920:-2,format=yuv420p",
-              "-c:a", "aac", "-ac", "2", "-b:a", "192k", "-movflags", "+faststart"},
-             true},
-            {QStringLiteral("compact"),
-             QStringLiteral("Компактный (экономия места)"),
-             QStringLiteral("854×480 · H.264 · ~1 Мбит/с"),
-             QStringLiteral("Сильное сжатие для флешки или отправки: 480p, примерно 150–250 МБ на серию. Для "
-                            "маленького экрана разницы почти не видно."),
-             QStringLiteral("mp4"),
-             QStringLiteral("arrow.down.right.and.arrow.up.left"),
-             {"-c:v",     "libx264", "-preset",   "medium",
-              "-crf",     "26",      "-vf",       "scale=854:-2,format=yuv420p",
-              "-maxrate", "1200k",   "-bufsize",  "2000k",
-              "-c:a",     "aac",     "-ac",       "2",
-              "-b:a",     "128k",    "-movflags", "+faststart"},
-             true},
-            {QStringLiteral("mp3"),
-             QStringLiteral("Только звук — MP3"),
-             QStringLiteral("320 кбит/с · 48 кГц"),
-             QStringLiteral("Вытащить звуковую дорожку в MP3: аудиокниги, подкасты, музыка из клипов."),
-             QStringLiteral("mp3"),
-             QStringLiteral("music.note"),
-             {"-c:a", "libmp3lame", "-b:a", "320k", "-ar", "48000", "-ac", "2"},
-             false},
-            {QStringLiteral("m4a"),
-             QStringLiteral("Только звук — AAC (M4A)"),
-             QStringLiteral("256 кбит/с"),
-             QStringLiteral(
-                 "Звук в M4A — компактнее MP3 при том же качестве, магнитолой тоже поддерживается."),
-             QStringLiteral("m4a"),
-             QStringLiteral("waveform"),
-             {"-c:a", "aac", "-b:a", "256k", "-ar", "48000", "-ac", "2", "-movflags", "+faststart"},
-             false},
-        };
-    }();
+    using Fit = Frame::Fit;
+    const Frame headUnit{Fit::Padded, 720, 480};
+    // Built once, on first use, by a thread-safe static initialisation. One preset per entry:
+    // texts, container, picture, sound.
+    static const QList<Preset> catalogue = {
+        {.id = QStringLiteral("columbus"),
+         .name = QStringLiteral("Škoda Columbus (MIB)"),
+         .subtitle = QStringLiteral("720×480 · H.264 Baseline · AAC"),
+         .detail = QStringLiteral(
+             "Проверенный профиль для штатной магнитолы MIB 2.5: H.264 Constrained Baseline @L3.0, "
+             "720×480, до 1.8 Мбит/с, AAC-LC стерео 44.1 кГц, faststart, без субтитров и глав. "
+             "Носитель — FAT32 (раздел до 32 ГБ)."),
+         .icon = QStringLiteral("car.fill"),
+         .ext = QStringLiteral("mp4"),
+         .fastStart = true,
+         .video = {.codec = QStringLiteral("libx264"),
+                   .profile = QStringLiteral("baseline"),
+                   .level = QStringLiteral("3.0"),
+                   .bitrate = 1500,
+                   .maxrate = 1800,
+                   .bufsize = 3000,
+                   .frameRate = 25,
+                   .keyframeSeconds = 2,
+                   .frame = headUnit},
+         .audio = {.codec = QStringLiteral("aac"),
+                   .profile = QStringLiteral("aac_low"),
+                   .bitrate = 160,
+                   .sampleRate = 44100}},
+        {.id = QStringLiteral("columbus_avi"),
+         .name = QStringLiteral("Магнитола — запасной (AVI/Xvid)"),
+         .subtitle = QStringLiteral("720×480 · MPEG-4 ASP · MP3"),
+         .detail =
+             QStringLiteral("Для старых голов, которые не переваривают MP4: контейнер AVI, видео Xvid "
+                            "(MPEG-4 Part 2), звук MP3 48 кГц. Берёт почти всё, что вообще играет видео."),
+         .icon = QStringLiteral("radio.fill"),
+         .ext = QStringLiteral("avi"),
+         // Simple Profile level 5: the level of a 720×480 picture at 25 frames per second.
+         .video = {.codec = QStringLiteral("mpeg4"),
+                   .tag = QStringLiteral("XVID"),
+                   .level = QStringLiteral("5"),
+                   .qscale = 4,
+                   .frameRate = 25,
+                   .frame = headUnit},
+         .audio = {.codec = QStringLiteral("libmp3lame"), .bitrate = 192, .sampleRate = 48000}},
+        {.id = QStringLiteral("columbus_mpeg2"),
+         .name = QStringLiteral("Магнитола — запасной (MPEG-2)"),
+         .subtitle = QStringLiteral("720×480 · MPEG-2 · MP2"),
+         .detail =
+             QStringLiteral("Самый консервативный вариант — DVD-подобный поток MPEG-2 в контейнере MPG. "
+                            "Файлы крупнее, зато играет даже очень старая электроника."),
+         .icon = QStringLiteral("opticaldisc.fill"),
+         .ext = QStringLiteral("mpg"),
+         .muxer = QStringLiteral("vob"),
+         .video =
+             {.codec = QStringLiteral("mpeg2video"), .bitrate = 2000, .frameRate = 25, .frame = headUnit},
+         .audio = {.codec = QStringLiteral("mp2"), .bitrate = 192, .sampleRate = 48000}},
+        {.id = QStringLiteral("mp4_720"),
+         .name = QStringLiteral("MP4 720p"),
+         .subtitle = QStringLiteral("H.264 High · AAC · универсально"),
+         .detail = QStringLiteral("Обычный MP4 для телефона, планшета, телевизора и флешки. Ширина 1280, "
+                                  "качество CRF 22, звук AAC 160 кбит/с."),
+         .icon = QStringLiteral("iphone"),
+         .ext = QStringLiteral("mp4"),
+         .fastStart = true,
+         .video = {.codec = QStringLiteral("libx264"),
+                   .speed = QStringLiteral("medium"),
+                   .crf = 22,
+                   .frame = {Fit::Inside, 1280, 720}},
+         .audio = {.codec = QStringLiteral("aac"), .bitrate = 160}},
+        {.id = QStringLiteral("mp4_1080"),
+         .name = QStringLiteral("MP4 1080p"),
+         .subtitle = QStringLiteral("H.264 High · AAC · без потери размера"),
+         .detail = QStringLiteral("Перепаковка в MP4 с сохранением 1080p. Годится, когда MKV не открывается, "
+                                  "а качество ронять не хочется."),
+         .icon = QStringLiteral("display"),
+         .ext = QStringLiteral("mp4"),
+         .fastStart = true,
+         .video = {.codec = QStringLiteral("libx264"),
+                   .speed = QStringLiteral("medium"),
+                   .crf = 21,
+                   .frame = {Fit::Inside, 1920, 1080}},
+         .audio = {.codec = QStringLiteral("aac"), .bitrate = 192}},
+        {.id = QStringLiteral("compact"),
+         .name = QStringLiteral("Компактный (экономия места)"),
+         .subtitle = QStringLiteral("854×480 · H.264 · ~1 Мбит/с"),
+         .detail =
+             QStringLiteral("Сильное сжатие для флешки или отправки: 480p, примерно 150–250 МБ на серию. "
+                            "Для маленького экрана разницы почти не видно."),
+         .icon = QStringLiteral("arrow.down.right.and.arrow.up.left"),
+         .ext = QStringLiteral("mp4"),
+         .fastStart = true,
+         .video = {.codec = QStringLiteral("libx264"),
+                   .speed = QStringLiteral("medium"),
+                   .crf = 26,
+                   .maxrate = 1200,
+                   .bufsize = 2000,
+                   .frame = {Fit::Inside, 854, 480}},
+         .audio = {.codec = QStringLiteral("aac"), .bitrate = 128}},
+        {.id = QStringLiteral("mp3"),
+         .name = QStringLiteral("Только звук — MP3"),
+         .subtitle = QStringLiteral("320 кбит/с · 48 кГц"),
+         .detail = QStringLiteral("Вытащить звуковую дорожку в MP3: аудиокниги, подкасты, музыка из клипов."),
+         .icon = QStringLiteral("music.note"),
+         .ext = QStringLiteral("mp3"),
+         .hasVideo = false,
+         .audio = {.codec = QStringLiteral("libmp3lame"), .bitrate = 320, .sampleRate = 48000}},
+        {.id = QStringLiteral("m4a"),
+         .name = QStringLiteral("Только звук — AAC (M4A)"),
+         .subtitle = QStringLiteral("256 кбит/с"),
+         .detail = QStringLiteral(
+             "Звук в M4A — компактнее MP3 при том же качестве, магнитолой тоже поддерживается."),
+         .icon = QStringLiteral("waveform"),
+         .ext = QStringLiteral("m4a"),
+         .fastStart = true,
+         .hasVideo = false,
+         .audio = {.codec = QStringLiteral("aac"), .bitrate = 256, .sampleRate = 48000}},
+    };
     return catalogue;
 }
 

@@ -1,5 +1,7 @@
 #include "trackchoice.h"
 
+#include <optional>
+
 namespace TrackChoices {
 
 QList<TrackChoice> allCases()
@@ -33,11 +35,18 @@ qint64 index(TrackChoice choice, const QList<AudioTrack> &tracks)
         prefix = QStringLiteral("eng");
         break;
     }
+    // Commentary and tracks for the visually or hearing impaired give way to a main track of the
+    // same language; when the language has nothing else, the first of them is still that language.
+    std::optional<qint64> flagged;
     for (const AudioTrack &track : tracks) {
-        if (track.language.startsWith(prefix))
+        if (!track.language.startsWith(prefix))
+            continue;
+        if (!track.secondary)
             return track.id;
+        if (!flagged)
+            flagged = track.id;
     }
-    return 0;
+    return flagged.value_or(0);
 }
 
 } // namespace TrackChoices

@@ -28,7 +28,9 @@ QList<TrackChoice> allCases();
 QString rawValue(TrackChoice choice);
 
 // The audio stream number to map for `tracks`: the id of the first track whose language begins
-// with "rus" / "eng" (case-sensitive), otherwise 0. `First` is always 0.
+// with "rus" / "eng" (case-sensitive) and that is not flagged as commentary or for the visually or
+// hearing impaired; the first flagged one when the language has only those; otherwise 0. `First`
+// is always 0.
 qint64 index(TrackChoice choice, const QList<AudioTrack> &tracks);
 
 } // namespace TrackChoices

@@ -1,37 +1,10 @@
 #include "transcodeplan.h"
 
-#include <QRegularExpression>
+#include <cmath>
 
 namespace TranscodePlan {
 
 namespace {
-
-// The head-unit presets fit the picture into a fixed frame with bars ("scale=W:H:…decrease,pad=…");
-// the general presets fix the width and let the height follow ("scale=W:-2,…").
-const QRegularExpression &framedFilter()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^scale=(\\d+):(\\d+):force_original_aspect_ratio=decrease,(pad=.*)$"));
-    return re;
-}
-
-const QRegularExpression &widthFilter()
-{
-    static const QRegularExpression re(QStringLiteral("^scale=(\\d+):-2,(.*)$"));
-    return re;
-}
-
-qsizetype optionIndex(const QStringList &args, QLatin1String option)
-{
-    const qsizetype at = args.indexOf(option);
-    return at >= 0 && at + 1 < args.size() ? at : -1;
-}
-
-QString presetFilter(const Preset &preset)
-{
-    const qsizetype at = optionIndex(preset.args, QLatin1String("-vf"));
-    return at >= 0 ? preset.args.at(at + 1) : QString();
-}
 
 std::optional<AudioTrack> trackOf(const MediaInfo &info, std::optional<qint64> audioStream)
 {
@@ -44,9 +17,43 @@ std::optional<AudioTrack> trackOf(const MediaInfo &info, std::optional<qint64> a
     return std::nullopt;
 }
 
-bool isUpright(const MediaInfo &info)
+// How a picture meets a preset's box (a box preset, a known picture size).
+struct BoxFit
 {
-    return info.displayHeight() > info.displayWidth();
+    bool upright = false; // the box is square: the picture at most the box's width tall
+    bool narrow = false;  // landscape, narrower than the box: its height decides
+    bool smaller = false; // inside the box already: the picture keeps its size
+};
+
+std::optional<BoxFit> boxFit(const Preset &preset, const MediaInfo &info)
+{
+    const Frame &frame = preset.video.frame;
+    const qint64 w = info.displayWidth();
+    const qint64 h = info.displayHeight();
+    if (!preset.hasVideo || frame.fit != Frame::Fit::Inside || w <= 0 || h <= 0)
+        return std::nullopt;
+    BoxFit fit;
+    if (h > w) {
+        fit.upright = true;
+        fit.smaller = h < frame.width;
+    } else if (2 * std::llround(double(frame.width) * double(h) / (2.0 * double(w))) > frame.height) {
+        // Brought to the box's width (the height rounded to even as ffmpeg's "-2" does) it would
+        // be taller than the box: the height decides.
+        fit.narrow = true;
+        fit.smaller = h < frame.height;
+    } else {
+        // As wide as the box's shape or wider: the box's width decides, as it always has.
+        fit.smaller = w < frame.width;
+    }
+    return fit;
+}
+
+// The source's rate is known and differs from the preset's fixed one.
+bool needsRateFilter(const Preset &preset, const MediaInfo &info)
+{
+    const int rate = preset.video.frameRate;
+    return preset.hasVideo && rate > 0 && info.width > 0 && info.frameRate > 0 &&
+           std::abs(info.frameRate - rate) > 0.001;
 }
 
 } // namespace
@@ -57,21 +64,29 @@ QList<Trait> traits(const Preset &preset, const MediaInfo &info, std::optional<q
     if (preset.hasVideo) {
         if (info.videoStream >= 0 && info.videoOrdinal > 0)
             found << Trait::PictureNotFirst;
-        if (info.isInterlaced())
+        if (!info.interlacing().isEmpty())
             found << Trait::Interlaced;
         if (info.isAnamorphic())
             found << Trait::Anamorphic;
-        // A framed preset already fits any shape into its frame; only a fixed width can overflow.
-        if (isUpright(info) && widthFilter().match(presetFilter(preset)).hasMatch())
-            found << Trait::Upright;
+        // A padded frame already fits any shape; only a box can be overflowed or underfilled.
+        if (const std::optional<BoxFit> fit = boxFit(preset, info)) {
+            if (fit->upright)
+                found << Trait::Upright;
+            if (fit->narrow)
+                found << Trait::Narrow;
+            if (fit->smaller)
+                found << Trait::SmallerThanBox;
+        }
         if (info.isHdr())
             found << Trait::Hdr;
+        if (needsRateFilter(preset, info))
+            found << Trait::FrameRate;
     }
     const std::optional<AudioTrack> track = trackOf(info, audioStream);
     if (preset.hasVideo && track && track->startTime && info.videoStart &&
         *track->startTime - *info.videoStart > lateAudioThreshold)
         found << Trait::LateAudio;
-    if (track && track->sampleRate > 48000 && !preset.args.contains(QLatin1String("-ar")))
+    if (track && track->sampleRate > 48000 && preset.audio.sampleRate <= 0)
         found << Trait::HighSampleRate;
     if (preset.hasVideo && info.hasTimecode && preset.ext == QLatin1String("mp4"))
         found << Trait::Timecode;
@@ -91,53 +106,64 @@ QString toneMapFilter(const MediaInfo &info)
 
 QString videoFilter(const Preset &preset, const MediaInfo &info)
 {
-    const QString own = presetFilter(preset);
+    if (!preset.hasVideo)
+        return {};
+    const Frame &frame = preset.video.frame;
+    const QString own = Presets::frameFilter(frame);
     const QList<Trait> found = traits(preset, info, std::nullopt);
-    const bool interlaced = found.contains(Trait::Interlaced);
-    const bool anamorphic = found.contains(Trait::Anamorphic);
-    const bool upright = found.contains(Trait::Upright);
     const bool hdr = found.contains(Trait::Hdr);
-    if (own.isEmpty() || !(interlaced || anamorphic || upright || hdr))
-        return own;
+    const bool reshaped = found.contains(Trait::Interlaced) || found.contains(Trait::Anamorphic) ||
+                          found.contains(Trait::Upright) || found.contains(Trait::Narrow) ||
+                          found.contains(Trait::SmallerThanBox) || hdr;
+    const QString rate =
+        found.contains(Trait::FrameRate) ? QStringLiteral(",fps=%1").arg(preset.video.frameRate) : QString();
+    if (!reshaped)
+        return own + rate;
 
     QStringList chain;
-    // Fields are woven back into frames before anything is scaled; only frames flagged as
-    // interlaced are touched.
-    if (interlaced)
+    // Fields are woven back into frames before anything is scaled. With the order from the probe
+    // only frames flagged as interlaced are touched; DV's assumed order holds for every frame.
+    const QString fields = info.interlacing();
+    if (info.isInterlaced())
         chain << QStringLiteral("bwdif=mode=send_frame:parity=auto:deint=interlaced");
+    else if (!fields.isEmpty())
+        chain << QStringLiteral("bwdif=mode=send_frame:parity=%1:deint=all")
+                     .arg(fields == QLatin1String("bb") ? QStringLiteral("bff") : QStringLiteral("tff"));
     // The picture as it is meant to be seen: stretched by its pixel aspect, with square pixels.
-    if (anamorphic)
+    if (found.contains(Trait::Anamorphic))
         chain << QStringLiteral("scale=trunc(iw*sar/2)*2:ih,setsar=1");
 
     // Tone mapping runs after the picture has been brought to its output size (less to convert)
     // and before it is reduced to 8 bits.
-    if (const QRegularExpressionMatch framed = framedFilter().match(own); framed.hasMatch()) {
-        const QString scale = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease")
-                                  .arg(framed.captured(1), framed.captured(2));
+    const QString w = QString::number(frame.width);
+    const QString h = QString::number(frame.height);
+    if (frame.fit == Frame::Fit::Padded) {
+        const QString scale = QStringLiteral("scale=%1:%2:force_original_aspect_ratio=decrease").arg(w, h);
         if (hdr) {
             // The tone mapper works on whole 4:2:0 pixels: even sizes.
             chain << scale + QStringLiteral(":force_divisible_by=2") << toneMapFilter(info);
         } else {
             chain << scale;
         }
-        chain << framed.captured(3);
-    } else if (const QRegularExpressionMatch sized = widthFilter().match(own); sized.hasMatch()) {
-        const QString size = sized.captured(1);
-        // The width is the long side of a square box: a landscape picture gets the preset's width
-        // exactly as before, an upright one gets it as its height.
-        if (upright)
-            chain << QStringLiteral("scale='if(gte(iw,ih),%1,-2)':'if(gte(iw,ih),-2,%1)'").arg(size);
-        else
-            chain << QStringLiteral("scale=%1:-2").arg(size);
-        if (hdr)
-            chain << toneMapFilter(info);
-        chain << QStringLiteral("setsar=1") << sized.captured(2);
+        chain << QStringLiteral("pad=%1:%2:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p").arg(w, h);
     } else {
+        if (found.contains(Trait::SmallerThanBox)) {
+            // Enlarging adds no detail, only size and time: the picture keeps its own size,
+            // made even for 4:2:0.
+            chain << QStringLiteral("scale=trunc(iw/2)*2:trunc(ih/2)*2");
+        } else if (found.contains(Trait::Upright)) {
+            // The width is the long side of a square box: an upright picture gets it as its height.
+            chain << QStringLiteral("scale='if(gte(iw,ih),%1,-2)':'if(gte(iw,ih),-2,%1)'").arg(w);
+        } else if (found.contains(Trait::Narrow)) {
+            chain << QStringLiteral("scale=-2:%1").arg(h);
+        } else {
+            chain << QStringLiteral("scale=%1:-2").arg(w);
+        }
         if (hdr)
             chain << toneMapFilter(info);
-        chain << own;
+        chain << QStringLiteral("setsar=1,format=yuv420p");
     }
-    return chain.join(QLatin1Char(','));
+    return chain.join(QLatin1Char(',')) + rate;
 }
 
 QStringList arguments(const QString &source, const QString &output, const Preset &preset,
@@ -162,10 +188,7 @@ QStringList arguments(const QString &source, const QString &output, const Preset
     args << QStringLiteral("-sn") << QStringLiteral("-dn") << QStringLiteral("-map_chapters")
          << QStringLiteral("-1");
 
-    QStringList own = preset.args;
-    if (const qsizetype at = optionIndex(own, QLatin1String("-vf")); at >= 0)
-        own[at + 1] = videoFilter(preset, info);
-    args << own;
+    args << Presets::options(preset, videoFilter(preset, info), !found.contains(Trait::FrameRate));
 
     // Sound that starts late gets real silence in front, so every container starts it with the
     // picture (an AVI has no way to say "later"; many players ignore an MP4 edit list).

@@ -9,16 +9,20 @@
 
 // The ffmpeg command line for one conversion: the preset's options around the input, the streams
 // chosen and the output, adapted to what the probe found in the source. A source with square
-// pixels, progressive SDR frames, a landscape picture, sound at 48 kHz or less starting with the
-// picture and no timecode gets the preset's options unchanged.
+// pixels, progressive SDR frames, a landscape picture at least as wide as the preset's box (as
+// wide as 16:9 or wider), the preset's frame rate (or none known), sound at 48 kHz or less
+// starting with the picture and no timecode gets the preset's options unchanged.
 namespace TranscodePlan {
 
 // What about the source makes its command line differ from the plain one.
 enum class Trait {
     PictureNotFirst, // the main picture is not the first video stream (cover art, picture track)
-    Interlaced,      // frames are deinterlaced
+    Interlaced,      // frames are deinterlaced (by their field order; standard DV bottom field first)
     Anamorphic,      // pixels are made square before fitting
     Upright,         // a taller-than-wide picture is fitted inside the preset's square box
+    Narrow,          // a picture narrower than the box (4:3) is fitted by the box's height
+    SmallerThanBox,  // a picture already inside the box keeps its size
+    FrameRate,       // a rate other than the preset's is converted by a filter, not by "-r"
     Hdr,             // PQ or HLG tone-mapped to SDR BT.709
     LateAudio,       // silence is put before sound that starts after the picture
     HighSampleRate,  // sound above 48 kHz is brought to 48 kHz

@@ -56,7 +56,8 @@ private slots:
         QVERIFY(p.waitForFinished(slowMachineMs));
         const QStringList streams = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n');
         QCOMPARE(streams.size(), 2);
-        QCOMPARE(streams[0].section(',', 0, 2), QStringLiteral("video,854,480"));
+        // The 320×180 motion, inside the 854×480 box as it is (the cover is 64×64).
+        QCOMPARE(streams[0].section(',', 0, 2), QStringLiteral("video,320,180"));
         QVERIFY2(streams[0].section(',', 3).toInt() >= 20, qPrintable(streams[0]));
         QCOMPARE(streams[1].section(',', 0, 0), QStringLiteral("audio"));
     }
@@ -68,7 +69,8 @@ private slots:
         QTemporaryDir dir;
         const QString plain = dir.filePath("plain.mp4");
         const QString source = dir.filePath("Phone.mp4");
-        QVERIFY(makeVideo(plain, 0.5, 320, 180));
+        // Taller than the box's 1280 once turned: brought to the box (a smaller one keeps its size).
+        QVERIFY(makeVideo(plain, 0.5, 1920, 1080));
         QVERIFY(ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", source}));
         tools.setScript("for a; do printf '%s\\n' \"$a\"; done > '" +
                         QFile::encodeName(tools.path("arguments")) + "'\nprintf x > \"$out\"");

@@ -29,6 +29,10 @@ private:
         queue.setTrackChoice(choice);
         queue.setOutputDirectory(url(outputFolder));
         queue.add({url(source)});
+        // What the source holds shapes the command line (a small picture is not enlarged): let
+        // the probe answer first.
+        if (!waitForProbes(queue))
+            qWarning() << "no probe answer for" << source;
         if (!runBatch(queue))
             return {};
         const Job *job = queue.jobList().value(0).get();
@@ -90,6 +94,8 @@ private slots:
         QTest::addColumn<QString>("presetId");
         QTest::addColumn<QString>("format");     // ffprobe's format_name
         QTest::addColumn<QString>("videoCodec"); // empty: no video stream
+        // The source is 160×120: the head-unit frame is always 720 wide; the general presets'
+        // boxes hold the picture as it is (it is never enlarged).
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("audioCodec");
         QTest::addColumn<int>("sampleRate");
@@ -104,13 +110,13 @@ private slots:
                                         << "mpeg2video" << 720 << "mp2" << 48000;
         QTest::newRow("mp4_720") << "mp4_720"
                                  << "mov,mp4,m4a,3gp,3g2,mj2"
-                                 << "h264" << 1280 << "aac" << 48000;
+                                 << "h264" << 160 << "aac" << 48000;
         QTest::newRow("mp4_1080") << "mp4_1080"
                                   << "mov,mp4,m4a,3gp,3g2,mj2"
-                                  << "h264" << 1920 << "aac" << 48000;
+                                  << "h264" << 160 << "aac" << 48000;
         QTest::newRow("compact") << "compact"
                                  << "mov,mp4,m4a,3gp,3g2,mj2"
-                                 << "h264" << 854 << "aac" << 48000;
+                                 << "h264" << 160 << "aac" << 48000;
         QTest::newRow("mp3") << "mp3"
                              << "mp3"
                              << "" << 0 << "mp3" << 48000;

@@ -3,6 +3,7 @@
 
 #include "enginetesting.h"
 #include "errortail.h"
+#include "transcodeplan.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -125,9 +126,13 @@ private slots:
         QStringList received = QString::fromUtf8(readFile(m_tools->path("arguments"))).split('\n');
         received.removeLast(); // after the last line feed
         const QString output = received.takeLast();
-        const QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} +
-                                     maps + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
-                                     QStringList{"-progress", "pipe:2", "-nostats"};
+        QStringList expected = QStringList{"-y", "-hide_banner", "-loglevel", "error", "-i", m_audio} + maps +
+                               QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args() +
+                               QStringList{"-progress", "pipe:2", "-nostats"};
+        // The source is 160×120: the picture filter is the one for its size (a box preset keeps it).
+        if (preset.hasVideo)
+            expected[expected.indexOf("-vf") + 1] =
+                TranscodePlan::videoFilter(preset, queue.jobList().at(0)->info());
         QCOMPARE(received, expected);
         // ffmpeg writes a hidden file of a short name beside the destination that keeps its extension.
         const QFileInfo written(output);
@@ -136,7 +141,8 @@ private slots:
                      .match(written.fileName())
                      .hasMatch(),
                  qPrintable(written.fileName()));
-        QCOMPARE(ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0),
+        QCOMPARE(ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0,
+                                 queue.jobList().at(0)->info()),
                  expected + QStringList{output});
     }
 

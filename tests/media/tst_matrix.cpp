@@ -7,6 +7,7 @@
 #include "mediainfo.h"
 #include "preset.h"
 #include "tools.h"
+#include "trackchoice.h"
 #include "transcodeplan.h"
 
 #include <QDir>
@@ -43,7 +44,15 @@ struct Source
     bool interlaced = false;
     bool hdr = false;
     QStringList presets = {}; // the presets the trait concerns; empty: all
+    QString rate = "25";      // frames per second, as ffmpeg writes it
+    bool flashes = false;     // a white flash and a beep at every whole second from 1 s on
+    int tone = 0;             // Hz of the sound the track choice must keep; 0: not looked at
+    TrackChoice choice = TrackChoice::First;
 };
+
+const QStringList headUnits = {"columbus", "columbus_avi", "columbus_mpeg2"};
+const QString flashChecks =
+    QStringLiteral("frame count; flash against beep at every second, at most one frame (40 ms) apart");
 
 // Small and short: the matrix runs in every `make test`.
 const QList<Source> &sources()
@@ -161,6 +170,56 @@ const QList<Source> &sources()
          false,
          false,
          {"columbus", "mp4_720", "compact", "mp3", "m4a"}},
+        {"film", "Film at 23.976 fps", flashChecks, "film.mp4", 640, 360, 4, false, false, false, headUnits,
+         "24000/1001", true},
+        {"pal_4_3", "4:3 video, 640×480 at 25 fps", "size inside the box (not enlarged); " + flashChecks,
+         "pal43.mp4", 640, 480, 4, false, false, false,
+         headUnits + QStringList{"mp4_720", "mp4_1080", "compact"}, "25", true},
+        {"ntsc", "NTSC video: 720×480 at 29.97 fps, 4:3 (pixel aspect 8:9)", flashChecks, "ntsc.mp4", 640,
+         480, 4, false, false, false, headUnits + QStringList{"mp4_720"}, "30000/1001", true},
+        {"phone_30", "Phone video at 30 fps", flashChecks, "phone30.mp4", 640, 360, 4, false, false, false,
+         headUnits + QStringList{"mp4_720"}, "30", true},
+        {"camera_50", "Camera video at 50 fps", flashChecks, "camera50.mp4", 640, 360, 4, false, false, false,
+         headUnits, "50", true},
+        {"phone_60", "Phone video at 60 fps", flashChecks, "phone60.mp4", 640, 360, 4, false, false, false,
+         headUnits, "60", true},
+        {"tiny_4_3",
+         "4:3 video, 160×120",
+         "kept at 160×120 by the general presets (size, level)",
+         "tiny.mp4",
+         160,
+         120,
+         0.5,
+         false,
+         false,
+         false,
+         {"columbus", "mp4_720", "mp4_1080", "compact"}},
+        {"dv_avi",
+         "PAL DV in AVI: 720×576 4:3, interlaced bottom field first (no field order in the probe)",
+         "frames compared with the true pictures (no combing or double images)",
+         "dv.avi",
+         768,
+         576,
+         0.5,
+         false,
+         true,
+         false,
+         {"columbus", "columbus_mpeg2", "mp4_720", "compact"}},
+        {"commentary_mkv",
+         "MKV whose first English track is commentary, choice \"Английская\"",
+         "the main English track is kept, not the commentary (the tone of the sound)",
+         "commentary.mkv",
+         320,
+         180,
+         1,
+         false,
+         false,
+         false,
+         {"columbus", "mp4_720", "m4a"},
+         "25",
+         false,
+         1000,
+         TrackChoice::English},
     };
     return all;
 }
@@ -204,11 +263,13 @@ struct Outcome
     int exitCode = -1;
     QString errors;
     QStringList arguments;
-    QJsonObject probed; // ffprobe's streams with packet counts
-    QString crop;       // cropdetect's report (head-unit frames)
-    QString comparison; // psnr against the true pictures (interlaced source)
-    QString silence;    // silencedetect on the sound (late sound)
-    QString colour;     // saturation of the output and of the SDR pictures (HDR sources)
+    QJsonObject probed;       // ffprobe's streams with packet counts
+    QString crop;             // cropdetect's report (head-unit frames)
+    QString comparison;       // psnr against the true pictures (interlaced source)
+    QString silence;          // silencedetect on the sound (late sound)
+    QString colour;           // saturation of the output and of the SDR pictures (HDR sources)
+    QString sync;             // brightness per frame and the sound's silences (flash/beep sources)
+    QList<double> toneLevels; // mean level in dB around the wanted tone and around the others
 };
 
 struct Run
@@ -236,7 +297,7 @@ struct Result
     QByteArray err;
 };
 
-Result run(const QString &program, const QStringList &args, int timeoutMs = 120000)
+Result run(const QString &program, const QStringList &args, int timeoutMs = 300000)
 {
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
@@ -384,6 +445,43 @@ bool makeSource(const QDir &dir, const Source &source)
                                   "-colorspace", "bt2020nc", "-tag:v", "hvc1"} +
                       stereoAac + QStringList{out});
     }
+    if (source.flashes) {
+        // Black, with a white flash for 0.2 s at every whole second; a 1 kHz beep at the same moments.
+        const QString at = QStringLiteral("gte(t,0.9)*lt(mod(t+0.0005,1),0.2)");
+        const bool ntsc = key == "ntsc";
+        const QString size =
+            ntsc ? "720x480" : QStringLiteral("%1x%2").arg(source.displayWidth).arg(source.displayHeight);
+        return ffmpeg(
+            QStringList{
+                "-f", "lavfi", "-i",
+                QStringLiteral("color=c=black:size=%1:rate=%2:duration=%3,"
+                               "drawbox=c=white:t=fill:enable='%4'")
+                        .arg(size, source.rate)
+                        .arg(t)
+                        .arg(at) +
+                    (ntsc ? ",setsar=8/9" : ""),
+                "-f", "lavfi", "-i",
+                QStringLiteral("aevalsrc='if(%1,0.5*sin(2*PI*1000*t),0)':s=48000:d=%2").arg(at).arg(t)} +
+            h264 + stereoAac + QStringList{out});
+    }
+    if (key == "tiny_4_3")
+        return ffmpeg(picture("160x120", t) + sound(t) + h264 + stereoAac + QStringList{out});
+    if (key == "dv_avi")
+        return ffmpeg(QStringList{"-f", "lavfi", "-i", interlacedPictures} + sound(t) +
+                      QStringList{"-vf", "interlace=scan=bff,setsar=16/15", "-c:v", "dvvideo", "-pix_fmt",
+                                  "yuv420p", "-ac", "2", "-c:a", "pcm_s16le", out});
+    if (key == "commentary_mkv") {
+        const auto tone = [t](int hz) {
+            return QStringList{
+                "-f", "lavfi", "-i",
+                QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(hz).arg(t)};
+        };
+        return ffmpeg(picture("320x180", t) + tone(300) + tone(1000) +
+                      QStringList{"-map", "0", "-map", "1", "-map", "2"} + h264 + stereoAac +
+                      QStringList{"-metadata:s:a:0", "language=eng", "-metadata:s:a:0", "title=Commentary",
+                                  "-disposition:a:0", "comment", "-metadata:s:a:1", "language=eng",
+                                  "-disposition:a:1", "default", out});
+    }
     if (key == "sound_96k")
         return ffmpeg(picture("320x180", t) + sound(t, 96000) + h264 +
                       QStringList{"-ac", "2", "-c:a", "flac", out});
@@ -405,6 +503,28 @@ QString analyse(const QStringList &inputs, const QString &filter)
     return QString::fromUtf8(r.err);
 }
 
+// What the tests read of a preset.
+QStringList optionsOf(const Preset &preset)
+{
+    return preset.args();
+}
+Frame frameOf(const Preset &preset)
+{
+    return preset.video.frame;
+}
+int fixedRateOf(const Preset &preset)
+{
+    return preset.video.frameRate;
+}
+
+QJsonObject firstVideo(const QJsonObject &probed)
+{
+    for (const QJsonValue &v : probed.value("streams").toArray())
+        if (v.toObject().value("codec_type").toString() == "video")
+            return v.toObject();
+    return {};
+}
+
 // Converts one row and reads the output back (run on the pool: the rows then only judge).
 Outcome convertAndRead(const QDir &dir, const Run &r, MediaInfo info, bool plainLists)
 {
@@ -415,7 +535,9 @@ Outcome convertAndRead(const QDir &dir, const Run &r, MediaInfo info, bool plain
     if (plainLists)
         info = MediaInfo{};
     const std::optional<qint64> audio =
-        info.tracks.isEmpty() && !plainLists ? std::nullopt : std::optional<qint64>(0);
+        info.tracks.isEmpty() && !plainLists
+            ? std::nullopt
+            : std::optional<qint64>(TrackChoices::index(source.choice, info.tracks));
     Outcome o;
     o.arguments = TranscodePlan::arguments(input, r.output, preset, info, audio);
     const Result result = run(ffmpegPath(), o.arguments);
@@ -425,13 +547,32 @@ Outcome convertAndRead(const QDir &dir, const Run &r, MediaInfo info, bool plain
     if (!result.ok)
         return o;
     o.probed = probe(r.output);
+    if (source.tone > 0) {
+        // The sources' tones: 1 kHz for the main track, 300 Hz for the commentary.
+        for (const int hz : {source.tone, source.tone == 1000 ? 300 : 1000}) {
+            const QString text =
+                analyse({"-i", r.output},
+                        QStringLiteral("[0:a]bandpass=f=%1:width_type=q:width=8,volumedetect").arg(hz));
+            const QRegularExpressionMatch m = QRegularExpression("mean_volume: ([-0-9.]+) dB").match(text);
+            o.toneLevels << (m.hasMatch() ? m.captured(1).toDouble() : -1000);
+        }
+    }
     if (!preset.hasVideo)
         return o;
-    if (preset.args.value(preset.args.indexOf("-vf") + 1).contains("pad="))
+    if (source.flashes)
+        o.sync = analyse({"-i", r.output}, "[0:v]signalstats,metadata=print:key=lavfi.signalstats.YAVG;"
+                                           "[0:a]silencedetect=n=-30dB:d=0.1");
+    if (optionsOf(preset).value(optionsOf(preset).indexOf("-vf") + 1).contains("pad="))
         o.crop = analyse({"-i", r.output}, "cropdetect=limit=24:round=2:reset=0");
     if (source.interlaced) {
-        // The pictures the fields were taken from, shaped as the preset shapes a plain source.
-        const QString shape = preset.args.value(preset.args.indexOf("-vf") + 1);
+        // The pictures the fields were taken from, shaped as the output: fitted into the frame, or
+        // brought to the output's size.
+        const QJsonObject made = firstVideo(o.probed);
+        const QString shape = frameOf(preset).fit == Frame::Fit::Padded
+                                  ? Presets::fit(frameOf(preset).width, frameOf(preset).height)
+                                  : QStringLiteral("scale=%1:%2,setsar=1,format=yuv420p")
+                                        .arg(made.value("width").toInt())
+                                        .arg(made.value("height").toInt());
         o.comparison = analyse(
             {"-i", r.output, "-f", "lavfi", "-i",
              interlacedPictures + ",select='not(mod(n,2))',setpts=N/25/TB,scale=" +
@@ -443,7 +584,7 @@ Outcome convertAndRead(const QDir &dir, const Run &r, MediaInfo info, bool plain
         o.silence = analyse({"-i", r.output}, "[0:a]silencedetect=n=-50dB:d=0.5");
     if (source.hdr) {
         // The SDR pictures the HDR source was made from, shaped as the preset shapes them.
-        const QString shape = preset.args.value(preset.args.indexOf("-vf") + 1);
+        const QString shape = optionsOf(preset).value(optionsOf(preset).indexOf("-vf") + 1);
         const QString saturation = ",signalstats,metadata=print:key=lavfi.signalstats.SATAVG";
         o.colour = analyse({"-i", r.output}, "[0:v]null" + saturation) + "\nSDR\n" +
                    analyse({"-f", "lavfi", "-i", hdrPictures + "," + shape}, "[0:v]null" + saturation);
@@ -457,15 +598,17 @@ int even(double v)
 }
 
 // The output size a preset promises for a picture shown at w×h.
+// A padded frame is exactly its size. A box holds a landscape picture within its width and height
+// and an upright one within its width as the height; a picture already inside keeps its size.
 QSize promisedSize(const Preset &preset, int w, int h)
 {
-    const QString filter = preset.args.value(preset.args.indexOf("-vf") + 1);
-    if (filter.contains("pad="))
-        return {720, 480};
-    const int box = QRegularExpression("^scale=(\\d+):").match(filter).captured(1).toInt();
-    if (w >= h)
-        return {box, even(double(box) * h / w)};
-    return {even(double(box) * w / h), box};
+    const Frame frame = frameOf(preset);
+    if (frame.fit == Frame::Fit::Padded)
+        return {frame.width, frame.height};
+    const int boxWidth = h > w ? frame.width * w / h : frame.width;
+    const int boxHeight = h > w ? frame.width : frame.height;
+    const double scale = std::min({1.0, double(boxWidth) / w, double(boxHeight) / h});
+    return {even(w * scale), even(h * scale)};
 }
 
 // The picture inside the head-unit frame.
@@ -485,9 +628,12 @@ std::optional<double> number(const QJsonValue &v)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+// "30000/1001" or "25".
 double rate(const QString &text)
 {
     const QStringList parts = text.split('/');
+    if (parts.size() == 1)
+        return parts[0].toDouble();
     return parts.size() == 2 && parts[1].toDouble() > 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
 }
 
@@ -520,7 +666,12 @@ private slots:
             &pool, sources(), [&dir](const Source &s) -> std::optional<MediaInfo> {
                 if (!makeSource(dir, s))
                     return std::nullopt;
-                return MediaInfo::probe(dir.filePath(s.file));
+                // The probe is bounded in time; on a busy machine it may give up: ask again (every
+                // source has a picture and sound).
+                MediaInfo info;
+                for (int attempt = 0; attempt < 3 && (info.width <= 0 || info.tracks.isEmpty()); ++attempt)
+                    info = MediaInfo::probe(dir.filePath(s.file));
+                return info;
             });
         QHash<QString, MediaInfo> infos;
         for (int i = 0; i < made.size(); ++i) {
@@ -600,34 +751,45 @@ private slots:
         QVERIFY(!audio.isEmpty());
 
         // Sound: codec, two channels, the preset's rate, or at most 48 kHz.
-        const QString audioCodec = preset.args.value(preset.args.indexOf("-c:a") + 1);
+        const QString audioCodec = optionsOf(preset).value(optionsOf(preset).indexOf("-c:a") + 1);
         const QHash<QString, QString> codecNames = {{"aac", "aac"}, {"libmp3lame", "mp3"}, {"mp2", "mp2"}};
         QCOMPARE(audio.value("codec_name").toString(), codecNames.value(audioCodec));
         QCOMPARE(audio.value("channels").toInt(), 2);
-        const int presetRate =
-            preset.args.contains("-ar") ? preset.args.value(preset.args.indexOf("-ar") + 1).toInt() : 0;
+        const int presetRate = optionsOf(preset).contains("-ar")
+                                   ? optionsOf(preset).value(optionsOf(preset).indexOf("-ar") + 1).toInt()
+                                   : 0;
         const int sampleRate = audio.value("sample_rate").toString().toInt();
         QCOMPARE(sampleRate, presetRate ? presetRate : 48000);
 
         const QString kHz = QString::number(sampleRate / 1000.0) + QStringLiteral(" kHz");
+        // The chosen track's own tone, far above the other track's.
+        QString toneNote;
+        if (source.tone > 0) {
+            QCOMPARE(outcome.toneLevels.size(), 2);
+            QVERIFY2(outcome.toneLevels[0] > outcome.toneLevels[1] + 20,
+                     qPrintable(QStringLiteral("%1 Hz at %2 dB, the other tone at %3 dB")
+                                    .arg(source.tone)
+                                    .arg(outcome.toneLevels[0])
+                                    .arg(outcome.toneLevels[1])));
+            toneNote = QStringLiteral(", %1 Hz track").arg(source.tone);
+        }
         if (!preset.hasVideo) {
-            m_note = kHz;
+            m_note = kHz + toneNote;
             return;
         }
 
         // Picture: codec and profile, size, square pixels, 8-bit 4:2:0, 25 frames a second, SDR.
-        const QString videoCodec = preset.args.value(preset.args.indexOf("-c:v") + 1);
+        const QString videoCodec = optionsOf(preset).value(optionsOf(preset).indexOf("-c:v") + 1);
         const int level = video.value("level").toInt();
         if (videoCodec == "libx264") {
             QCOMPARE(video.value("codec_name").toString(), QStringLiteral("h264"));
-            if (preset.args.contains("baseline")) {
+            if (optionsOf(preset).contains("baseline")) {
                 QCOMPARE(video.value("profile").toString(), QStringLiteral("Constrained Baseline"));
                 QCOMPARE(level, 30);
             } else {
                 QCOMPARE(video.value("profile").toString(), QStringLiteral("High"));
-                // A picture of at most 1080 lines needs no level above 4.0.
-                if (video.value("width").toInt() * video.value("height").toInt() <= 1920 * 1088)
-                    QVERIFY2(level <= 40, qPrintable(QString::number(level)));
+                // No output has more than 1080 lines: no level above 4.0.
+                QVERIFY2(level <= 40, qPrintable(QString::number(level)));
             }
         } else if (videoCodec == "mpeg4") {
             QCOMPARE(video.value("codec_tag_string").toString(), QStringLiteral("XVID"));
@@ -650,7 +812,10 @@ private slots:
         const double pixelAspect = sar.isEmpty() ? 1.0 : rate(QString(sar).replace(':', '/'));
         QVERIFY2(qAbs(pixelAspect - 1.0) < 0.01, qPrintable(sar));
         QCOMPARE(video.value("pix_fmt").toString(), QStringLiteral("yuv420p"));
-        QCOMPARE(rate(video.value("avg_frame_rate").toString()), 25.0);
+        // The preset's fixed rate, or the source's own.
+        const double frameRate = fixedRateOf(preset) > 0 ? fixedRateOf(preset) : rate(source.rate);
+        QVERIFY2(qAbs(rate(video.value("avg_frame_rate").toString()) - frameRate) < 0.01,
+                 qPrintable(video.value("avg_frame_rate").toString()));
         for (const QString key : {"color_transfer", "color_primaries"}) {
             const QString value = video.value(key).toString();
             QVERIFY2(!value.contains("smpte2084") && !value.contains("arib") && !value.contains("bt2020"),
@@ -661,7 +826,12 @@ private slots:
 
         // The motion, not a still picture: as many frames as the picture lasts.
         const int packets = video.value("nb_read_packets").toString().toInt();
-        QVERIFY2(packets >= int(source.seconds * 25 * 0.9), qPrintable(QString::number(packets) + " frames"));
+        QVERIFY2(packets >= int(source.seconds * frameRate * 0.9),
+                 qPrintable(QString::number(packets) + " frames"));
+        // A whole-second source: exactly its length in frames (a frame more or less at the end).
+        if (source.flashes)
+            QVERIFY2(qAbs(packets - source.seconds * frameRate) <= 1,
+                     qPrintable(QStringLiteral("%1 frames for %2 s").arg(packets).arg(source.seconds)));
 
         // Sound and picture start together.
         const auto videoStart = number(video.value("start_time"));
@@ -694,12 +864,14 @@ private slots:
 
         // Deinterlaced frames look like the pictures of their moment (a woven or blended frame
         // scores far lower).
+        QString syncNote; // what the source's own checks measured
         if (source.interlaced) {
             const QString text = outcome.comparison;
             const QRegularExpressionMatch m = QRegularExpression("average:([0-9.]+|inf)").match(text);
             QVERIFY2(m.hasMatch(), qPrintable(text.right(500)));
             const double psnr = m.captured(1) == "inf" ? 100 : m.captured(1).toDouble();
             QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+            syncNote = QStringLiteral(", PSNR %1 dB").arg(psnr, 0, 'f', 1);
         }
 
         // HDR: tone-mapped pictures keep their colour; HDR signal shown as SDR looks washed out (a
@@ -724,7 +896,53 @@ private slots:
             QVERIFY2(qAbs(end.captured(1).toDouble() - 2.0) < 0.15, qPrintable(end.captured(0)));
         }
 
-        m_note = QStringLiteral("%1×%2%3, %4").arg(size.width()).arg(size.height()).arg(framedNote, kHz);
+        // Picture and sound in step: each flash against its beep, from the first second to the last.
+        if (source.flashes) {
+            QList<double> flashes;
+            bool bright = false;
+            double at = 0;
+            for (const QString &line : outcome.sync.split('\n')) {
+                const QRegularExpressionMatch time = QRegularExpression("pts_time:([-0-9.e]+)").match(line);
+                if (time.hasMatch())
+                    at = time.captured(1).toDouble();
+                const QRegularExpressionMatch luma =
+                    QRegularExpression("lavfi\\.signalstats\\.YAVG=([0-9.]+)").match(line);
+                if (!luma.hasMatch())
+                    continue;
+                const bool now = luma.captured(1).toDouble() > 60;
+                if (now && !bright)
+                    flashes << at;
+                bright = now;
+            }
+            QList<double> beeps;
+            // (The silence that lasts to the end is reported as ending there.)
+            for (auto it = QRegularExpression("silence_end: ([0-9.]+)").globalMatch(outcome.sync);
+                 it.hasNext();)
+                if (const double end = it.next().captured(1).toDouble(); end < source.seconds - 0.5)
+                    beeps << end;
+            const int seconds = int(source.seconds) - 1;
+            QVERIFY2(
+                flashes.size() == seconds && beeps.size() == seconds,
+                qPrintable(QStringLiteral("%1 flashes, %2 beeps").arg(flashes.size()).arg(beeps.size())));
+            double worst = 0;
+            for (int i = 0; i < seconds; ++i) {
+                const double offset = flashes[i] - beeps[i];
+                QVERIFY2(qAbs(offset) <= 0.040 + 1e-6,
+                         qPrintable(QStringLiteral("second %1: picture %2 ms after the sound")
+                                        .arg(i + 1)
+                                        .arg(std::lround(offset * 1000))));
+                if (qAbs(offset) > qAbs(worst))
+                    worst = offset;
+            }
+            syncNote = QStringLiteral(", %1 frames, in step within %2 ms")
+                           .arg(packets)
+                           .arg(std::lround(qAbs(worst) * 1000));
+        }
+
+        m_note = QStringLiteral("%1×%2%3, %4%5%6")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(framedNote, kHz, syncNote, toneNote);
     }
 
     void cleanup()

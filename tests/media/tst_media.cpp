@@ -4,11 +4,13 @@
 #include "preset.h"
 #include "trackchoice.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 Q_DECLARE_METATYPE(QList<AudioTrack>)
@@ -25,10 +27,18 @@ AudioTrack track(qint64 id, const QString &language, const QString &title = {}, 
     return t;
 }
 
+// A track flagged as commentary or for the visually or hearing impaired.
+AudioTrack secondary(qint64 id, const QString &language)
+{
+    AudioTrack t = track(id, language);
+    t.secondary = true;
+    return t;
+}
+
 QString argAfter(const Preset &p, const QString &option)
 {
-    const qsizetype i = p.args.indexOf(option);
-    return i >= 0 && i + 1 < p.args.size() ? p.args.at(i + 1) : QString();
+    const qsizetype i = p.args().indexOf(option);
+    return i >= 0 && i + 1 < p.args().size() ? p.args().at(i + 1) : QString();
 }
 
 const QString kBox = QStringLiteral("scale=720:480:force_original_aspect_ratio=decrease,pad=720:480:(ow-iw)/"
@@ -48,7 +58,7 @@ private slots:
         QList<int> counts;
         for (const Preset &p : all) {
             ids << p.id;
-            counts << int(p.args.size());
+            counts << int(p.args().size());
         }
         QCOMPARE(ids, (QStringList{"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720", "mp4_1080",
                                    "compact", "mp3", "m4a"}));
@@ -100,33 +110,144 @@ private slots:
         QCOMPARE(p.hasVideo, hasVideo);
         QCOMPARE(argAfter(p, "-vf"), filter);
         QCOMPARE(p.icon, icon);
-        QCOMPARE(p.args.contains("-c:v"), hasVideo);
+        QCOMPARE(p.args().contains("-c:v"), hasVideo);
         QVERIFY(!p.name.isEmpty() && !p.subtitle.isEmpty() && !p.detail.isEmpty());
     }
 
     void presetDifferences()
     {
         const Preset columbus = Presets::byId("columbus");
-        QCOMPARE(columbus.args.mid(0, 12),
+        QCOMPARE(columbus.args().mid(0, 12),
                  (QStringList{"-c:v", "libx264", "-profile:v", "baseline", "-level", "3.0", "-b:v", "1500k",
                               "-maxrate", "1800k", "-bufsize", "3000k"}));
         QCOMPARE(argAfter(columbus, "-ar"), QStringLiteral("44100"));
         QCOMPARE(argAfter(columbus, "-g"), QStringLiteral("50"));
         QCOMPARE(argAfter(columbus, "-profile:a"), QStringLiteral("aac_low"));
-        QCOMPARE(columbus.args.last(), QStringLiteral("+faststart"));
+        QCOMPARE(columbus.args().last(), QStringLiteral("+faststart"));
         QCOMPARE(argAfter(Presets::byId("columbus_avi"), "-vtag"), QStringLiteral("XVID"));
         // Simple Profile level 5: the level of a 720×480 picture at 25 frames per second.
         QCOMPARE(argAfter(Presets::byId("columbus_avi"), "-level"), QStringLiteral("5"));
-        QCOMPARE(Presets::byId("columbus_mpeg2").args.mid(16), (QStringList{"-f", "vob"}));
+        QCOMPARE(Presets::byId("columbus_mpeg2").args().mid(16), (QStringList{"-f", "vob"}));
         QCOMPARE(argAfter(Presets::byId("mp4_1080"), "-b:a"), QStringLiteral("192k"));
         QCOMPARE(argAfter(Presets::byId("mp4_720"), "-b:a"), QStringLiteral("160k"));
         QCOMPARE(argAfter(Presets::byId("compact"), "-b:a"), QStringLiteral("128k"));
-        QCOMPARE(Presets::byId("mp3").args,
+        QCOMPARE(Presets::byId("mp3").args(),
                  (QStringList{"-c:a", "libmp3lame", "-b:a", "320k", "-ar", "48000", "-ac", "2"}));
-        QCOMPARE(Presets::byId("m4a").args, (QStringList{"-c:a", "aac", "-b:a", "256k", "-ar", "48000", "-ac",
-                                                         "2", "-movflags", "+faststart"}));
+        QCOMPARE(Presets::byId("m4a").args(), (QStringList{"-c:a", "aac", "-b:a", "256k", "-ar", "48000",
+                                                           "-ac", "2", "-movflags", "+faststart"}));
         for (const char *general : {"mp4_720", "mp4_1080", "compact"})
-            QVERIFY(!Presets::byId(general).args.contains("-ar"));
+            QVERIFY(!Presets::byId(general).args().contains("-ar"));
+    }
+
+    // What a preset's texts promise is what it makes: every size, rate, codec, container and sound
+    // fact named in its name, subtitle and detail is checked against its fields, and every video
+    // preset names its frame and its codec. A text and the output cannot drift apart.
+    void textsPromiseWhatThePresetMakes_data()
+    {
+        QTest::addColumn<QString>("id");
+        for (const Preset &p : Presets::all())
+            QTest::newRow(qPrintable(p.id)) << p.id;
+    }
+    void textsPromiseWhatThePresetMakes()
+    {
+        QFETCH(QString, id);
+        const Preset p = Presets::byId(id);
+        const QString all = p.name + " · " + p.subtitle + " · " + p.detail;
+        // Codec and container words only where they name the preset's own: the detail may
+        // compare with others ("компактнее MP3").
+        const QString own = p.name + " · " + p.subtitle;
+        const VideoFormat &v = p.video;
+        using Check = std::function<bool(const QRegularExpressionMatch &)>;
+        const auto number = [](const QRegularExpressionMatch &m) { return m.captured(1).toDouble(); };
+        struct Promise
+        {
+            const char *pattern;
+            bool ownOnly;
+            bool frame; // states the picture's size
+            bool codec; // states the video codec
+            Check holds;
+        };
+        const QList<Promise> promises = {
+            {"(\\d+)×(\\d+)", false, true, false,
+             [&](const auto &m) {
+                 return p.hasVideo && v.frame.width == m.captured(1).toInt() &&
+                        v.frame.height == m.captured(2).toInt();
+             }},
+            {"\\b(\\d+)p\\b", false, true, false,
+             [&](const auto &m) { return p.hasVideo && v.frame.height == m.captured(1).toInt(); }},
+            {"Ширина (\\d+)", false, false, false,
+             [&](const auto &m) { return p.hasVideo && v.frame.width == m.captured(1).toInt(); }},
+            {"(\\d+(?:\\.\\d+)?) кГц", false, false, false,
+             [&](const auto &m) { return p.audio.sampleRate == qRound(number(m) * 1000); }},
+            {"(\\d+) кбит/с", false, false, false,
+             [&](const auto &m) { return p.audio.bitrate == m.captured(1).toInt(); }},
+            {"до (\\d+(?:\\.\\d+)?) Мбит/с", false, false, false,
+             [&](const auto &m) { return p.hasVideo && v.maxrate == qRound(number(m) * 1000); }},
+            // "about": the cap within a quarter of the figure.
+            {"~(\\d+(?:\\.\\d+)?) Мбит/с", false, false, false,
+             [&](const auto &m) {
+                 return p.hasVideo && qAbs(v.maxrate - number(m) * 1000) <= number(m) * 250;
+             }},
+            {"CRF (\\d+)", false, false, false,
+             [&](const auto &m) { return p.hasVideo && v.crf == m.captured(1).toInt(); }},
+            {"@L(\\d\\.\\d)", false, false, false,
+             [&](const auto &m) { return p.hasVideo && v.level == m.captured(1); }},
+            {"\\bBaseline\\b", false, false, false,
+             [&](const auto &) { return p.hasVideo && v.profile == "baseline"; }},
+            // x264's own choice for 8-bit 4:2:0 is High: no profile is forced.
+            {"\\bHigh\\b", false, false, false,
+             [&](const auto &) { return p.hasVideo && v.codec == "libx264" && v.profile.isEmpty(); }},
+            {"стерео", false, false, false, [&](const auto &) { return p.audio.channels == 2; }},
+            {"AAC-LC", false, false, false,
+             [&](const auto &) { return p.audio.codec == "aac" && p.audio.profile == "aac_low"; }},
+            {"faststart", false, false, false, [&](const auto &) { return p.fastStart; }},
+            {"H\\.264", true, false, true, [&](const auto &) { return p.hasVideo && v.codec == "libx264"; }},
+            {"MPEG-4 ASP|Xvid", true, false, true,
+             [&](const auto &) { return p.hasVideo && v.codec == "mpeg4" && v.tag == "XVID"; }},
+            {"MPEG-2", true, false, true,
+             [&](const auto &) { return p.hasVideo && v.codec == "mpeg2video"; }},
+            {"\\bAAC\\b", true, false, false, [&](const auto &) { return p.audio.codec == "aac"; }},
+            {"\\bMP3\\b", true, false, false, [&](const auto &) { return p.audio.codec == "libmp3lame"; }},
+            {"\\bMP2\\b", true, false, false, [&](const auto &) { return p.audio.codec == "mp2"; }},
+            {"\\b(MP4|AVI|M4A|MPG)\\b", true, false, false,
+             [&](const auto &m) { return p.ext == m.captured(1).toLower(); }},
+            {"Только звук", true, false, false, [&](const auto &) { return !p.hasVideo; }},
+        };
+        bool namesFrame = false;
+        bool namesCodec = false;
+        for (const Promise &promise : promises) {
+            const QRegularExpression re(QString::fromUtf8(promise.pattern));
+            for (auto it = re.globalMatch(promise.ownOnly ? own : all); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                QVERIFY2(promise.holds(m), qPrintable(p.id + ": \"" + m.captured(0) + "\""));
+                namesFrame = namesFrame || promise.frame;
+                namesCodec = namesCodec || promise.codec;
+            }
+        }
+        QCOMPARE(namesFrame, p.hasVideo);
+        QCOMPARE(namesCodec, p.hasVideo);
+        // The fields themselves are coherent: sound-only presets carry no picture.
+        QCOMPARE(p.args().contains("-c:v"), p.hasVideo);
+        if (p.hasVideo)
+            QVERIFY(!v.codec.isEmpty() && v.frame.width > 0 && v.frame.height > 0);
+    }
+
+    // The lists are built from the fields: a field changed is an option changed.
+    void argumentsFollowTheFields()
+    {
+        Preset p = Presets::byId("columbus");
+        p.video.frameRate = 30;
+        p.audio.sampleRate = 48000;
+        p.video.frame = {Frame::Fit::Padded, 640, 360};
+        const QStringList args = p.args();
+        QCOMPARE(args.value(args.indexOf("-r") + 1), QStringLiteral("30"));
+        QCOMPARE(args.value(args.indexOf("-g") + 1), QStringLiteral("60"));
+        QCOMPARE(args.value(args.indexOf("-ar") + 1), QStringLiteral("48000"));
+        QCOMPARE(args.value(args.indexOf("-vf") + 1), Presets::fit(640, 360));
+        // With the rate made by a filter there is no "-r".
+        QVERIFY(!Presets::options(p, "x", false).contains("-r"));
+        p.video.frame = {Frame::Fit::Inside, 1280, 720};
+        QCOMPARE(p.args().value(p.args().indexOf("-vf") + 1), QStringLiteral("scale=1280:-2,format=yuv420p"));
     }
 
     void presetEqualityIsById()
@@ -134,7 +255,8 @@ private slots:
         Preset a = Presets::byId("mp3");
         Preset b = a;
         b.name = "другое имя";
-        b.args.clear();
+        b.audio.bitrate = 1;
+        b.video.frame = {};
         QCOMPARE(a, b);
         QCOMPARE(qHash(a), qHash(b));
         QVERIFY(!(Presets::byId("mp3") == Presets::byId("m4a")));
@@ -163,6 +285,15 @@ private slots:
         QTest::newRow("ids are returned, not positions")
             << QList<AudioTrack>{track(3, "eng"), track(7, "rus")} << 0ll << 7ll << 3ll;
         QTest::newRow("no tracks") << QList<AudioTrack>{} << 0ll << 0ll << 0ll;
+        QTest::newRow("commentary first gives way to the main track")
+            << QList<AudioTrack>{track(0, "rus"), secondary(1, "eng"), track(2, "eng")} << 0ll << 0ll << 2ll;
+        QTest::newRow("flagged first track: \"first\" still takes it")
+            << QList<AudioTrack>{secondary(0, "rus"), track(1, "rus")} << 0ll << 1ll << 0ll;
+        QTest::newRow("only flagged tracks of the language: the first of them")
+            << QList<AudioTrack>{track(0, "rus"), secondary(1, "eng"), secondary(2, "eng")} << 0ll << 0ll
+            << 1ll;
+        QTest::newRow("a main track of another language does not count")
+            << QList<AudioTrack>{secondary(0, "eng"), track(1, "rus")} << 0ll << 1ll << 0ll;
     }
 
     void trackChoice()
@@ -355,6 +486,8 @@ private slots:
         QCOMPARE(info.tracks[0].streamIndex, 3);
         QCOMPARE(info.tracks[0].sampleRate, 96000);
         QCOMPARE(info.tracks[0].startTime, 2.5);
+        QVERIFY(!info.tracks[0].secondary);
+        QCOMPARE(info.interlacing(), QStringLiteral("tt"));
 
         // Only pictures: no main picture at all.
         const MediaInfo cover = MediaInfo::fromJson(
@@ -374,6 +507,48 @@ private slots:
         QCOMPARE(plain.bitDepth, 8);
         QCOMPARE(plain.displayWidth(), 1280);
         QVERIFY(!plain.hasTimecode);
+        QCOMPARE(plain.frameRate, 0.0);
+        QVERIFY(plain.interlacing().isEmpty());
+    }
+
+    // The frame rate, the flags of secondary sound, and the field order assumed for DV.
+    void fromJsonRatesFlagsAndFields()
+    {
+        const MediaInfo info = MediaInfo::fromJson(R"({"streams":[
+            {"index":0,"codec_type":"video","codec_name":"h264","width":1280,"height":720,"avg_frame_rate":"30000/1001"},
+            {"index":1,"codec_type":"audio","tags":{"language":"eng"},"disposition":{"comment":1,"visual_impaired":0}},
+            {"index":2,"codec_type":"audio","tags":{"language":"eng"},"disposition":{"comment":0,"hearing_impaired":1}},
+            {"index":3,"codec_type":"audio","tags":{"language":"eng"},"disposition":{"visual_impaired":1}},
+            {"index":4,"codec_type":"audio","tags":{"language":"eng"},"disposition":{"comment":0,"visual_impaired":0,"hearing_impaired":0}}]})");
+        QVERIFY(qAbs(info.frameRate - 29.97) < 0.001);
+        QCOMPARE(info.tracks.size(), 4);
+        QVERIFY(info.tracks[0].secondary && info.tracks[1].secondary && info.tracks[2].secondary);
+        QVERIFY(!info.tracks[3].secondary);
+        QCOMPARE(TrackChoices::index(TrackChoice::English, info.tracks), 3);
+        QCOMPARE(TrackChoices::index(TrackChoice::First, info.tracks), 0);
+
+        const auto dv = [](const QByteArray &fields) {
+            return MediaInfo::fromJson(
+                R"({"streams":[{"index":0,"codec_type":"video","codec_name":"dvvideo",)" + fields + "}]}");
+        };
+        QCOMPARE(dv(R"("width":720,"height":576)").interlacing(), QStringLiteral("bb"));
+        QCOMPARE(dv(R"("width":720,"height":480,"field_order":"unknown")").interlacing(),
+                 QStringLiteral("bb"));
+        QCOMPARE(dv(R"("width":720,"height":576,"field_order":"tt")").interlacing(), QStringLiteral("tt"));
+        QVERIFY(dv(R"("width":720,"height":576,"field_order":"progressive")").interlacing().isEmpty());
+        // DVCPRO HD at 720 lines is progressive.
+        QVERIFY(dv(R"("width":960,"height":720)").interlacing().isEmpty());
+        QVERIFY(!dv(R"("width":720,"height":576)").isInterlaced());
+        QCOMPARE(
+            MediaInfo::fromJson(
+                R"({"streams":[{"index":0,"codec_type":"video","codec_name":"mpeg2video","width":720,"height":576}]})")
+                .interlacing(),
+            QString());
+        QCOMPARE(
+            MediaInfo::fromJson(
+                R"({"streams":[{"index":0,"codec_type":"video","width":720,"height":576,"avg_frame_rate":"0/0"}]})")
+                .frameRate,
+            0.0);
     }
 
     // Qt sets the C library's locale from the user's; a comma-decimal locale must not change the

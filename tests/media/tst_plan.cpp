@@ -22,7 +22,7 @@ QByteArray probeJson(
 }
 
 const QByteArray ordinaryVideo =
-    R"({"index":0,"codec_type":"video","codec_name":"h264","width":1920,"height":1080,"sample_aspect_ratio":"1:1","field_order":"progressive","color_transfer":"bt709","pix_fmt":"yuv420p","start_time":"0.000000"})";
+    R"({"index":0,"codec_type":"video","codec_name":"h264","width":1920,"height":1080,"sample_aspect_ratio":"1:1","field_order":"progressive","color_transfer":"bt709","pix_fmt":"yuv420p","start_time":"0.000000","avg_frame_rate":"25/1"})";
 
 QByteArray video(const QByteArray &replace, const QByteArray &with)
 {
@@ -41,7 +41,7 @@ QStringList plain(const Preset &preset, const QString &audioMap = QStringLiteral
         args << "-map" << audioMap;
     if (!preset.hasVideo)
         args << "-vn";
-    return args + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args +
+    return args + QStringList{"-sn", "-dn", "-map_chapters", "-1"} + preset.args() +
            QStringList{"-progress", "pipe:2", "-nostats", "/o/Film.out"};
 }
 
@@ -58,8 +58,9 @@ class TestPlan : public QObject
     Q_OBJECT
 
 private slots:
-    // An ordinary 16:9 progressive SDR source with stereo 48 kHz sound starting with the picture
-    // gets the plain command line for every preset, and so does a source the probe knew nothing of.
+    // An ordinary 16:9 progressive SDR source, 1080 lines at 25 frames a second, with stereo 48 kHz
+    // sound starting with the picture gets the plain command line for every preset, and so does a
+    // source the probe knew nothing of.
     void ordinarySourcesKeepThePlainList_data()
     {
         QTest::addColumn<QString>("presetId");
@@ -69,7 +70,7 @@ private slots:
             QTest::addRow("%s, unknown", qPrintable(preset.id)) << preset.id << QByteArray();
             QTest::addRow("%s, 44.1 kHz, untagged", qPrintable(preset.id))
                 << preset.id
-                << probeJson(R"({"index":0,"codec_type":"video","width":1280,"height":720})",
+                << probeJson(R"({"index":0,"codec_type":"video","width":1920,"height":1080})",
                              R"({"index":1,"codec_type":"audio","sample_rate":"44100"})");
         }
     }
@@ -166,6 +167,12 @@ private slots:
         const QString pad = "pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p";
         const QString deinterlace = "bwdif=mode=send_frame:parity=auto:deint=interlaced";
         const QString square = "scale=trunc(iw*sar/2)*2:ih,setsar=1";
+        const QString keepSize = "scale=trunc(iw/2)*2:trunc(ih/2)*2";
+        const auto sized = [](int w, int h, const QByteArray &rate = "25/1") {
+            return video("\"width\":1920,\"height\":1080",
+                         "\"width\":" + QByteArray::number(w) + ",\"height\":" + QByteArray::number(h))
+                .replace("25/1", rate);
+        };
         const QStringList none;
 
         QTest::newRow("cover art first, mp4_720")
@@ -183,11 +190,16 @@ private slots:
                                "720,\"height\":576,\"sample_aspect_ratio\":\"64:45\""))
             << "columbus" << QList<Trait>{Trait::Anamorphic} << "0:v:0" << square + "," + framed + "," + pad
             << none;
-        QTest::newRow("anamorphic DVD, mp4_1080")
+        QTest::newRow("anamorphic DVD, mp4_1080: smaller than the box")
             << probeJson(video("1920,\"height\":1080,\"sample_aspect_ratio\":\"1:1\"",
                                "720,\"height\":576,\"sample_aspect_ratio\":\"64:45\""))
-            << "mp4_1080" << QList<Trait>{Trait::Anamorphic} << "0:v:0"
-            << square + ",scale=1920:-2,setsar=1,format=yuv420p" << none;
+            << "mp4_1080" << QList<Trait>{Trait::Anamorphic, Trait::SmallerThanBox} << "0:v:0"
+            << square + "," + keepSize + ",setsar=1,format=yuv420p" << none;
+        QTest::newRow("anamorphic DVD, compact: wider than 854, scaled to the box's width")
+            << probeJson(video("1920,\"height\":1080,\"sample_aspect_ratio\":\"1:1\"",
+                               "720,\"height\":576,\"sample_aspect_ratio\":\"64:45\""))
+            << "compact" << QList<Trait>{Trait::Anamorphic} << "0:v:0"
+            << square + ",scale=854:-2,setsar=1,format=yuv420p" << none;
         const QByteArray upright =
             video("\"start_time\"", R"("side_data_list":[{"rotation":-90}],"start_time")");
         QTest::newRow("upright phone video, mp4_720")
@@ -227,6 +239,69 @@ private slots:
                                      << none;
         QTest::newRow("HLG, audio preset")
             << probeJson(hlg) << "m4a" << QList<Trait>{} << QString() << QString() << none;
+        // The box of a general preset: at most its width and height; a picture already inside it
+        // keeps its size; 16:9 (or wider) at or above the box keeps the plain list.
+        QTest::newRow("16:9 at the box, mp4_720")
+            << probeJson(sized(1280, 720)) << "mp4_720" << QList<Trait>{} << "0:v:0" << QString() << none;
+        QTest::newRow("wider than 16:9 above the box, mp4_1080")
+            << probeJson(sized(3840, 1600)) << "mp4_1080" << QList<Trait>{} << "0:v:0" << QString() << none;
+        QTest::newRow("4:3 above the box, mp4_720: by the height")
+            << probeJson(sized(1440, 1080)) << "mp4_720" << QList<Trait>{Trait::Narrow} << "0:v:0"
+            << "scale=-2:720,setsar=1,format=yuv420p" << none;
+        QTest::newRow("4:3 at 480 lines, compact: by the height")
+            << probeJson(sized(640, 480)) << "compact" << QList<Trait>{Trait::Narrow} << "0:v:0"
+            << "scale=-2:480,setsar=1,format=yuv420p" << none;
+        QTest::newRow("4:3 below the box, mp4_1080: kept")
+            << probeJson(sized(640, 480)) << "mp4_1080" << QList<Trait>{Trait::Narrow, Trait::SmallerThanBox}
+            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none;
+        QTest::newRow("16:9 below the box, mp4_1080: kept")
+            << probeJson(sized(1280, 720)) << "mp4_1080" << QList<Trait>{Trait::SmallerThanBox} << "0:v:0"
+            << keepSize + ",setsar=1,format=yuv420p" << none;
+        QTest::newRow("160×120, compact: kept")
+            << probeJson(sized(160, 120)) << "compact" << QList<Trait>{Trait::Narrow, Trait::SmallerThanBox}
+            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none;
+        QTest::newRow("small upright, mp4_720: kept")
+            << probeJson(sized(360, 640)) << "mp4_720" << QList<Trait>{Trait::Upright, Trait::SmallerThanBox}
+            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none;
+        QTest::newRow("4:3, columbus: the frame fits it already")
+            << probeJson(sized(640, 480)) << "columbus" << QList<Trait>{} << "0:v:0" << QString() << none;
+
+        // A fixed frame rate: another rate is converted by the filter at the end of the chain.
+        const QString box = framed + "," + pad;
+        for (const QByteArray &rate : {"30/1", "30000/1001", "60/1", "24000/1001", "50/1"}) {
+            QTest::addRow("%s fps, columbus", rate.constData())
+                << probeJson(sized(1920, 1080, rate)) << "columbus" << QList<Trait>{Trait::FrameRate}
+                << "0:v:0" << box + ",fps=25" << none;
+        }
+        QTest::newRow("30 fps, columbus_avi")
+            << probeJson(sized(1920, 1080, "30/1")) << "columbus_avi" << QList<Trait>{Trait::FrameRate}
+            << "0:v:0" << box + ",fps=25" << none;
+        QTest::newRow("NTSC interlaced, columbus_mpeg2")
+            << probeJson(QByteArray(sized(720, 480, "30000/1001")).replace("progressive", "bb"))
+            << "columbus_mpeg2" << QList<Trait>{Trait::Interlaced, Trait::FrameRate} << "0:v:0"
+            << deinterlace + "," + box + ",fps=25" << none;
+        QTest::newRow("30 fps, mp4_720 keeps the source's rate")
+            << probeJson(sized(1920, 1080, "30/1")) << "mp4_720" << QList<Trait>{} << "0:v:0" << QString()
+            << none;
+        QTest::newRow("rate not given: the plain list") << probeJson(sized(1920, 1080, "0/0")) << "columbus"
+                                                        << QList<Trait>{} << "0:v:0" << QString() << none;
+
+        // DV: the probe gives no field order; standard DV is bottom field first.
+        const QByteArray dv =
+            R"({"index":0,"codec_type":"video","codec_name":"dvvideo","width":720,"height":576,"sample_aspect_ratio":"16:15","pix_fmt":"yuv420p","avg_frame_rate":"25/1"})";
+        const QString dvFields = "bwdif=mode=send_frame:parity=bff:deint=all";
+        QTest::newRow("PAL DV, columbus")
+            << probeJson(dv) << "columbus" << QList<Trait>{Trait::Interlaced, Trait::Anamorphic} << "0:v:0"
+            << dvFields + "," + square + "," + box << none;
+        QTest::newRow("PAL DV, mp4_720")
+            << probeJson(dv) << "mp4_720"
+            << QList<Trait>{Trait::Interlaced, Trait::Anamorphic, Trait::Narrow, Trait::SmallerThanBox}
+            << "0:v:0" << dvFields + "," + square + "," + keepSize + ",setsar=1,format=yuv420p" << none;
+        QTest::newRow("DV with a field order from the container")
+            << probeJson(QByteArray(dv).replace("\"pix_fmt\"", "\"field_order\":\"tb\",\"pix_fmt\""))
+            << "columbus" << QList<Trait>{Trait::Interlaced, Trait::Anamorphic} << "0:v:0"
+            << deinterlace + "," + square + "," + box << none;
+
         const QByteArray late =
             R"({"index":1,"codec_type":"audio","sample_rate":"48000","start_time":"1.976009"})";
         QTest::newRow("late sound, columbus_avi")
@@ -257,11 +332,11 @@ private slots:
                    pictureTrack +
                        R"({"index":1,"codec_type":"video","width":720,"height":576,"sample_aspect_ratio":"16:15","field_order":"tt","color_transfer":"smpte2084","start_time":"0.0","side_data_list":[{"rotation":90}]})",
                    R"({"index":2,"codec_type":"audio","sample_rate":"96000","start_time":"2.0"})", tmcd)
-            << "mp4_720" << QList<Trait>{Trait::PictureNotFirst, Trait::Interlaced, Trait::Anamorphic,
-                                         Trait::Upright,         Trait::Hdr,        Trait::LateAudio,
-                                         Trait::HighSampleRate,  Trait::Timecode}
+            << "mp4_720" << QList<Trait>{Trait::PictureNotFirst, Trait::Interlaced,     Trait::Anamorphic,
+                                         Trait::Upright,         Trait::SmallerThanBox, Trait::Hdr,
+                                         Trait::LateAudio,       Trait::HighSampleRate, Trait::Timecode}
             << "0:1"
-            << deinterlace + "," + square + ",scale='if(gte(iw,ih),1280,-2)':'if(gte(iw,ih),-2,1280)'," +
+            << deinterlace + "," + square + "," + keepSize + "," +
                    QString(toHlg).replace("arib-std-b67", "smpte2084") + ",setsar=1,format=yuv420p"
             << QStringList{"-af", "aresample=first_pts=0", "-ar", "48000", "-write_tmcd", "0"};
     }
@@ -280,6 +355,8 @@ private slots:
 
         // Everything but the picture map, the filter and the added options stays as it was.
         QStringList expected = plain(preset);
+        if (traits.contains(Trait::FrameRate))
+            expected.remove(expected.indexOf("-r"), 2);
         if (preset.hasVideo)
             expected[expected.indexOf("0:v:0")] = map;
         if (!filter.isEmpty())
@@ -288,7 +365,7 @@ private slots:
                    expected.mid(expected.indexOf("-progress"));
         QCOMPARE(args, expected);
         if (filter.isEmpty() && preset.hasVideo)
-            QCOMPARE(argAfter(args, "-vf"), argAfter(preset.args, "-vf"));
+            QCOMPARE(argAfter(args, "-vf"), argAfter(preset.args(), "-vf"));
     }
 
     void failureMessage_data()

@@ -207,7 +207,7 @@ private slots:
                      "format=duration:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
                      "channels,sample_rate,sample_aspect_ratio,field_order,color_transfer,color_primaries,"
                      "color_space,pix_fmt,start_time,duration,nb_frames,avg_frame_rate:stream_disposition="
-                     "attached_pic,still_image:stream_tags=language,title,DURATION,timecode:stream_side_data="
+                     "attached_pic,still_image,comment,visual_impaired,hearing_impaired:stream_tags=language,title,DURATION,timecode:stream_side_data="
                      "rotation",
                      "-of", "json", "/v/Film.mkv"}));
     }
