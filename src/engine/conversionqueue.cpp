@@ -404,7 +404,7 @@ QUrl ConversionQueue::destination(Job *job) const
 {
     if (!job)
         return {};
-    return NativeUrl::fromPath(m_naming.decide(job->nativePath(), m_preset.ext, outputDirectoryPath()).path);
+    return NativeUrl::fromPath(m_naming.decide(job->nativePath(), m_preset.id, m_preset.ext, outputDirectoryPath()).path);
 }
 
 // ---- the batch ----

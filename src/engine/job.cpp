@@ -161,3 +161,11 @@ void Job::setOutputSize(qint64 size)
     m_outputSize = size;
     emit outputSizeChanged();
 }
+
+void Job::setSaving(bool saving)
+{
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    emit savingChanged();
+}

@@ -31,6 +31,7 @@ class Job : public QObject
     Q_PROPERTY(QString speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(QUrl outputURL READ outputURL NOTIFY outputURLChanged)
     Q_PROPERTY(qint64 outputSize READ outputSize NOTIFY outputSizeChanged)
+    Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
 
 public:
     enum class State { Waiting, Running, Done, Failed, Cancelled };
@@ -73,6 +74,11 @@ public:
     qint64 outputSize() const { return m_outputSize; }
     void setOutputSize(qint64 size);
 
+    // True while a converted output is read back and flushed to the disk (the job is still
+    // running; on a slow stick this takes seconds).
+    bool isSaving() const { return m_saving; }
+    void setSaving(bool saving);
+
 signals:
     void infoChanged();
     void stateChanged();
@@ -80,6 +86,7 @@ signals:
     void speedChanged();
     void outputURLChanged();
     void outputSizeChanged();
+    void savingChanged();
 
 private:
     const QUuid m_id;
@@ -92,4 +99,5 @@ private:
     QString m_speed;
     QUrl m_outputURL;
     qint64 m_outputSize = 0;
+    bool m_saving = false;
 };

@@ -24,6 +24,13 @@ QByteArray markedSource(const QByteArray &mark)
     return end < 0 ? mark : mark.left(end);
 }
 
+// A mark without a preset (none is written so) matches no preset.
+QByteArray markedPreset(const QByteArray &mark)
+{
+    const qsizetype end = mark.lastIndexOf('\0');
+    return end < 0 ? QByteArray() : mark.mid(end + 1);
+}
+
 } // namespace
 
 const FileIdentity &FileIdentity::disk()
@@ -63,13 +70,14 @@ void OutputNaming::removeSource(const Files::FileId &id)
         m_sources.erase(it);
 }
 
-OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const QByteArray &source,
+OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const QByteArray &maker,
+                                            const QByteArray &source, const QString &presetId,
                                             const std::optional<Files::FileId> &sourceId) const
 {
     const auto writtenByPath = m_writtenPaths.constFind(candidate);
     if (!m_files.occupied(candidate)) {
         // Nothing there yet, but another job of this window may be about to put its output there.
-        if (writtenByPath != m_writtenPaths.cend() && writtenByPath.value() != source)
+        if (writtenByPath != m_writtenPaths.cend() && writtenByPath.value() != maker)
             return Verdict::Occupied;
         return Verdict::Free;
     }
@@ -87,8 +95,10 @@ OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const Q
         writer = writtenByPath.value();
     }
     if (writer)
-        return *writer == source ? Verdict::Own : Verdict::Occupied;
+        return *writer == maker ? Verdict::Own : Verdict::Occupied;
     if (const std::optional<QByteArray> mark = m_files.mark(candidate)) {
+        if (markedPreset(*mark) != presetId.toUtf8())
+            return Verdict::Occupied;
         const QByteArray marked = markedSource(*mark);
         if (marked == source)
             return Verdict::Own;
@@ -99,10 +109,11 @@ OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const Q
     return Verdict::Occupied;
 }
 
-OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const QString &ext,
-                                               const QByteArray &outputDirectory,
+OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const QString &presetId,
+                                               const QString &ext, const QByteArray &outputDirectory,
                                                const QSet<QByteArray> &taken) const
 {
+    const QByteArray maker = markFor(source, presetId);
     const QByteArray name = NativeUrl::fileName(source);
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray base = dot > 0 ? name.left(dot) : name;
@@ -115,7 +126,7 @@ OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const Q
     // Bounded, so that a folder that answers to every name cannot hold the window.
     for (int n = 1; n <= 100000; ++n) {
         if (!taken.contains(candidate)) {
-            const Verdict v = verdict(candidate, source, sourceId);
+            const Verdict v = verdict(candidate, maker, source, presetId, sourceId);
             if (v != Verdict::Occupied)
                 return {candidate, v == Verdict::Own};
         }
@@ -126,15 +137,21 @@ OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const Q
     return {candidate, false};
 }
 
-bool OutputNaming::beginWriting(const QByteArray &path, const QByteArray &source)
+bool OutputNaming::beginWriting(const QByteArray &path, const QByteArray &source, const QString &presetId)
 {
     if (m_writtenPaths.contains(path))
         return false;
-    m_writtenPaths.insert(path, source);
+    m_writtenPaths.insert(path, markFor(source, presetId));
     return true;
 }
 
 void OutputNaming::endWriting(const QByteArray &path, bool written, bool newEntry)
+{
+    endWriting(path, written, newEntry, written ? m_files.identity(path) : std::nullopt);
+}
+
+void OutputNaming::endWriting(const QByteArray &path, bool written, bool newEntry,
+                              const std::optional<Files::FileId> &file)
 {
     const auto it = m_writtenPaths.find(path);
     if (it == m_writtenPaths.end())
@@ -144,6 +161,6 @@ void OutputNaming::endWriting(const QByteArray &path, bool written, bool newEntr
             m_writtenPaths.erase(it);
         return;
     }
-    if (const std::optional<Files::FileId> id = m_files.identity(path))
-        m_writtenFiles.insert(*id, it.value());
+    if (file)
+        m_writtenFiles.insert(*file, it.value());
 }

@@ -30,7 +30,7 @@ constexpr const char *genericBeginnings[] = {
     "Error marking filters as finished",
 };
 
-enum class Cause { NoSpace, ReadOnly, NoAccess, Missing, Unreadable, NoStream };
+enum class Cause { NoSpace, SizeLimit, ReadOnly, NoAccess, Missing, Unreadable, NoStream };
 
 struct Known
 {
@@ -41,7 +41,7 @@ struct Known
 constexpr Known knownCauses[] = {
     {"No space left on device", Cause::NoSpace},
     {"Disk quota exceeded", Cause::NoSpace},
-    {"File too large", Cause::NoSpace},
+    {"File too large", Cause::SizeLimit},
     {"Read-only file system", Cause::ReadOnly},
     {"Permission denied", Cause::NoAccess},
     {"Operation not permitted", Cause::NoAccess},
@@ -83,13 +83,15 @@ QString translated(Cause cause, const QString &line, const QString &source, cons
     else if (mentionsName(line, source))
         file = source;
     else
-        file = (cause == Cause::NoSpace || cause == Cause::ReadOnly || cause == Cause::NoAccess) ? destination
+        file = (cause == Cause::NoSpace || cause == Cause::SizeLimit || cause == Cause::ReadOnly || cause == Cause::NoAccess) ? destination
                                                                                                  : source;
     const QString name = QFileInfo(file).fileName();
 
     switch (cause) {
     case Cause::NoSpace:
         return QStringLiteral("нет места на диске: ") + name;
+    case Cause::SizeLimit:
+        return QStringLiteral("файл больше, чем позволяет том: ") + name;
     case Cause::ReadOnly:
         return QStringLiteral("том только для чтения: ") + name;
     case Cause::NoAccess:

@@ -96,6 +96,17 @@ struct VideoCandidate
     qint64 ordinal = 0;
 };
 
+// How long one stream lasts: its own duration, or Matroska's DURATION tag.
+std::optional<double> streamSeconds(const QJsonObject &stream)
+{
+    std::optional<double> seconds = numberText(stream.value(QLatin1String("duration")));
+    if (!seconds) {
+        const QJsonObject tags = stream.value(QLatin1String("tags")).toObject();
+        seconds = clockText(text(tags.value(QLatin1String("DURATION"))));
+    }
+    return seconds;
+}
+
 // A picture rather than motion: flagged as cover art or still, or lasting a frame or two.
 bool isPicture(const QJsonObject &stream)
 {
@@ -278,6 +289,7 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
                 if (wholeNumber(disposition.value(QLatin1String(flag))).value_or(0) == 1)
                     track.secondary = true;
             }
+            track.duration = streamSeconds(stream);
             info.tracks.append(track);
         } else if (type == QLatin1String("data")) {
             info.hasDataStreams = true;
@@ -292,6 +304,7 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
         info.videoCodec = text(stream.value(QLatin1String("codec_name")));
         info.videoStream = wholeNumber(stream.value(QLatin1String("index"))).value_or(-1);
         info.videoOrdinal = main->ordinal;
+        info.videoDuration = streamSeconds(stream);
         const QString sar = text(stream.value(QLatin1String("sample_aspect_ratio")));
         const qsizetype colon = sar.indexOf(QLatin1Char(':'));
         if (colon > 0) {

@@ -27,6 +27,7 @@ public:
     std::optional<double> startTime; // seconds on the source's timeline, when given
     // Flagged as commentary, or as made for the visually or hearing impaired: not the main sound.
     bool secondary = false;
+    std::optional<double> duration;  // seconds of this stream alone, when given
 
     // Identity is the four fields a listener tells tracks apart by; the rest is technical detail.
     friend bool operator==(const AudioTrack &a, const AudioTrack &b)
@@ -71,6 +72,7 @@ public:
     int bitDepth = 0;                 // bits per sample of the picture; 0 when not known
     double frameRate = 0;             // average frames per second; 0 when not given
     std::optional<double> videoStart; // seconds on the source's timeline, when given
+    std::optional<double> videoDuration; // seconds of the main picture alone, when given
 
     bool hasDataStreams = false; // data streams (timecode and others) beside picture and sound
     bool hasTimecode = false;    // a timecode track or a timecode tag

@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include <clocale>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -133,10 +137,139 @@ qint64 maxNameLength(const QByteArray &folder)
 
 QString errorText(int error)
 {
+    // The texts of a UTF-8 locale of the interface's language, not of the user's locale: under
+    // ru_RU.KOI8-R (or CP1251) the process's own texts come in that encoding, which Qt does not
+    // decode.
+    static const locale_t texts = [] {
+        for (const char *name : {"ru_RU.UTF-8", "ru_RU.utf8", "C.UTF-8"})
+            if (locale_t l = ::newlocale(LC_ALL_MASK, name, locale_t(nullptr)))
+                return l;
+        return locale_t(nullptr);
+    }();
+    if (texts)
+        return QString::fromUtf8(::strerror_l(error, texts));
     char buffer[512];
-    // The GNU form: the text in the current locale's language (set from the user's at start).
-    const char *text = ::strerror_r(error, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
+    return QString::fromLocal8Bit(::strerror_r(error, buffer, sizeof buffer));
+}
+
+namespace {
+
+int syncOpened(const QByteArray &path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+// "\040" in a mount table's path is a space, and so on.
+QByteArray unescapeMountPath(const QByteArray &field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(c);
+                i += 3;
+                continue;
+            }
+        }
+        out += field.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+int syncFile(const QByteArray &path)
+{
+    return syncOpened(path, O_RDONLY);
+}
+
+int syncFolder(const QByteArray &path)
+{
+    return syncOpened(path, O_RDONLY | O_DIRECTORY);
+}
+
+QByteArray mountType(const QByteArray &canonicalPath, const QByteArray &mountinfo)
+{
+    // "36 35 98:0 / /mnt/stick rw,noatime shared:1 - vfat /dev/sdb1 rw": the mount point is the
+    // fifth field, the type the first after " - ". The last (innermost) of the longest match wins.
+    QByteArray best;
+    qsizetype bestLength = -1;
+    for (const QByteArray &line : mountinfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
+            continue;
+        const QByteArray point = unescapeMountPath(fields.at(4));
+        const bool holds = canonicalPath == point || point == "/" ||
+                           (canonicalPath.startsWith(point) && canonicalPath.at(point.size()) == '/');
+        if (holds && point.size() >= bestLength) {
+            bestLength = point.size();
+            best = fields.at(dash + 1);
+        }
+    }
+    return best;
+}
+
+VolumeInfo volumeInfo(const QByteArray &path)
+{
+    VolumeInfo info;
+    struct statvfs vfs;
+    // A volume that reports no blocks at all (fusefat does) does not know its free space.
+    if (::statvfs(path.constData(), &vfs) == 0 && vfs.f_blocks > 0)
+        info.freeBytes = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    struct statfs fs;
+    constexpr long msdosMagic = 0x4d44;
+    if (::statfs(path.constData(), &fs) == 0 && long(fs.f_type) == msdosMagic)
+        info.isFat = true;
+    // Through FUSE (fusefat) statfs names FUSE: the mount table tells the file system inside.
+    QByteArray canonical = path;
+    if (char *real = ::realpath(path.constData(), nullptr)) {
+        canonical = real;
+        ::free(real);
+    }
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (table.open(QIODevice::ReadOnly)) {
+        info.type = mountType(canonical, table.readAll());
+        static const QByteArrayList fatTypes = {"vfat", "msdos", "fat", "umsdos", "fuse.fusefat"};
+        info.isFat = info.isFat || fatTypes.contains(info.type);
+    }
+    return info;
+}
+
+HeldFile::~HeldFile()
+{
+    close();
+}
+
+bool HeldFile::open(const QByteArray &path)
+{
+    close();
+    // Non-blocking: a FIFO put in the source's place meanwhile must not hold the opener.
+    m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return m_fd >= 0;
+}
+
+std::optional<HeldFile::Stamp> HeldFile::stamp() const
+{
+    struct stat st;
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    return Stamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void HeldFile::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 MoveResult moveWithoutReplacing(const QByteArray &from, const QByteArray &to, int *error)
@@ -205,6 +338,19 @@ int LockedFile::create(const QByteArray &path)
     }
     m_fd = fd;
     return 0;
+}
+
+int LockedFile::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void LockedFile::adopt(int fd)
+{
+    close();
+    m_fd = fd;
 }
 
 void LockedFile::close()

@@ -62,8 +62,59 @@ bool remove(const QByteArray &path);
 // The longest file name, in bytes, that the volume holding `folder` accepts.
 qint64 maxNameLength(const QByteArray &folder);
 
-// The platform's description of an error number, in the user's language.
+// The platform's description of an error number, in Russian (the language of the whole
+// interface) and decoded right whatever the encoding of the user's locale; in English where the
+// system has no Russian catalogue.
 QString errorText(int error);
+
+// Flushes the file at `path` (its data and its size) to the disk: 0 on success, else errno.
+int syncFile(const QByteArray &path);
+// Flushes the folder at `path` (its entries: a name just given) to the disk: 0 or errno.
+int syncFolder(const QByteArray &path);
+
+// What the volume holding `path` can take.
+struct VolumeInfo
+{
+    qint64 freeBytes = -1; // for an unprivileged writer; -1 when unknown
+    bool isFat = false;    // FAT12/16/32 (a file may not pass 4 GiB - 1 byte there)
+    QByteArray type;       // the mount table's type ("ext4", "vfat", "fuse.fusefat"); empty when unknown
+};
+VolumeInfo volumeInfo(const QByteArray &path);
+
+// The largest file a FAT volume holds.
+inline constexpr qint64 fatMaxFileBytes = 4294967295LL;
+
+// The mount table's type of the mount holding `path` (canonical), read from `mountinfo` (the
+// text of /proc/self/mountinfo); empty when no entry holds it.
+QByteArray mountType(const QByteArray &canonicalPath, const QByteArray &mountinfo);
+
+// A source held open from the launch of the program that reads it, so that what that program
+// read can be judged at the end whatever has happened to the name since (moved, renamed,
+// removed, replaced).
+class HeldFile
+{
+public:
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+    // Opens `path` for reading; false when it cannot be opened.
+    bool open(const QByteArray &path);
+    bool isOpen() const { return m_fd >= 0; }
+    // Size and modification time as they are now; none when they cannot be read.
+    struct Stamp
+    {
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    std::optional<Stamp> stamp() const;
+    void close();
+
+private:
+    int m_fd = -1;
+};
 
 // Moves `from` to `to` without ever replacing a file that stands at `to`: an atomic
 // rename-without-replace where the volume has one, otherwise a hard link and an unlink, and
@@ -93,6 +144,10 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Lets go of the lock and the file (the file itself stays).
     void close();
+    // Hands the open descriptor (and with it the lock) to the caller, who closes it.
+    int release();
+    // Takes over a descriptor handed out by release().
+    void adopt(int fd);
 
 private:
     int m_fd = -1;

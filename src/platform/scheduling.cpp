@@ -31,6 +31,17 @@ QThreadPool &pool()
     return *instance;
 }
 
+QThreadPool &volumePool()
+{
+    // Never destroyed: its destructor would wait for a call stuck on a stalled volume.
+    static QThreadPool *instance = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(16);
+        return p;
+    }();
+    return *instance;
+}
+
 void stopAll()
 {
     stopped = true;

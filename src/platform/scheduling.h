@@ -15,6 +15,12 @@ namespace Scheduling {
 // (see stopAll), so no background work outlives it.
 QThreadPool &pool();
 
+// The threads for file-system calls of the conversion (folders, names, the final move, flushing):
+// a volume that stops answering (a network share, a failing stick) holds one of these, never the
+// window nor the background pool. Nobody waits for them on the way out: a call still stuck then
+// ends with the process.
+QThreadPool &volumePool();
+
 // The way out: queued work is dropped, every child process run through Processes::run is
 // killed (and no new one starts), and the call returns once the work in progress has ended.
 // Runs by itself as the application object is destroyed, while it can still take queued calls.

@@ -45,7 +45,8 @@ Item {
         }
     }
     readonly property string infoText: job ? RowFormat.infoLine(job.info, job.state, job.outputSize) : ""
-    readonly property string progressText: running ? RowFormat.progressText(job.progress, job.speed) : ""
+    readonly property string progressText: !running ? "" : job.saving ? RowFormat.savingText()
+                                                                   : RowFormat.progressText(job.progress, job.speed)
     readonly property string name: job ? job.name : ""
     readonly property string failureMessage: failed ? job.message : ""
     readonly property real progress: job ? job.progress : 0

@@ -119,6 +119,11 @@ double fillWidth(double trackWidth, double progress)
     return std::max(4.0, width * barFraction(progress));
 }
 
+QString savingText()
+{
+    return QStringLiteral("Сохранение на диск…");
+}
+
 } // namespace RowText
 
 QString RowFormat::infoLine(const MediaInfo &info, Job::State state, qint64 outputSize) const
@@ -129,6 +134,11 @@ QString RowFormat::infoLine(const MediaInfo &info, Job::State state, qint64 outp
 QString RowFormat::progressText(double progress, const QString &speed) const
 {
     return RowText::progressText(progress, speed);
+}
+
+QString RowFormat::savingText() const
+{
+    return RowText::savingText();
 }
 
 QString RowFormat::fileCount(qint64 count) const

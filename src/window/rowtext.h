@@ -32,6 +32,9 @@ QString visibleName(const QString &name);
 // "37%  ·  2.47x": the whole percentage (truncated) and the speed as ffmpeg reported it.
 QString progressText(double progress, const QString &speed);
 
+// What a running row says while its finished output is checked and flushed to the disk.
+QString savingText();
+
 // "1 файл", "3 файла", "5 файлов": the number of jobs in the list, in the number form the
 // application's catalogue gives (see Translations).
 QString fileCount(qint64 count);
@@ -60,6 +63,7 @@ public:
 
     Q_INVOKABLE QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize) const;
     Q_INVOKABLE QString progressText(double progress, const QString &speed) const;
+    Q_INVOKABLE QString savingText() const;
     Q_INVOKABLE QString fileCount(qint64 count) const;
     Q_INVOKABLE QString accessibleDescription(const MediaInfo &info, Job::State state, double progress,
                                               qint64 outputSize, const QString &message) const;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,6 +110,29 @@ inline QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A real, small MP4 (picture and sound, 30 s) that stand-in ffmpegs write as their output, so
+// that the read-back of a finished output finds what a conversion makes; made once per suite.
+inline QString standInSample()
+{
+    static QTemporaryDir dir;
+    static const QString sample = [] {
+        const QString path = dir.filePath(QStringLiteral("sample.mp4"));
+        ffmpeg({"-f", "lavfi", "-i", "color=size=16x16:rate=1:duration=30", "-f", "lavfi", "-i",
+                "anullsrc=sample_rate=8000:channel_layout=mono", "-t", "30", "-c:v", "libx264", "-preset",
+                "ultrafast", "-c:a", "aac", "-b:a", "8k", path});
+        return path;
+    }();
+    return sample;
+}
+
+// What a stand-in wrote with `put PAYLOAD`: the payload, after the sample.
+inline QByteArray standInPayload(const QString &output)
+{
+    const QByteArray all = readFile(output);
+    const qsizetype at = QFileInfo(standInSample()).size() + 8;
+    return all.size() < at ? QByteArray() : all.mid(at);
+}
+
 // A private tool folder in place of the fixed ones: the real ffprobe, and an ffmpeg that is
 // whatever the test writes (or the real one). The login shell finds nothing.
 class ToolFolder
@@ -132,14 +156,27 @@ public:
     QString ffmpegPath() const { return path(QStringLiteral("ffmpeg")); }
 
     // The stand-in ffmpeg: a shell script with `body`. $src is the source argument and $out the
-    // output argument; each call appends the source's file name to the file "calls".
+    // output argument; each call appends the source's file name to the file "calls". `put TEXT`
+    // writes a complete output: the stand-in sample with TEXT in a box of its own at the end
+    // (read by standInPayload).
     void setScript(const QByteArray &body)
     {
-        const QByteArray script = "#!/bin/sh\n"
-                                  "for a; do out=\"$a\"; done\n"
-                                  "prev=; for a; do [ \"$prev\" = -i ] && src=\"$a\"; prev=\"$a\"; done\n"
-                                  "basename \"$src\" >> '" +
-                                  QFile::encodeName(path(QStringLiteral("calls"))) + "'\n" + body + "\n";
+        const QByteArray script =
+            "#!/bin/sh\n"
+            "for a; do out=\"$a\"; done\n"
+            "prev=; for a; do [ \"$prev\" = -i ] && src=\"$a\"; prev=\"$a\"; done\n"
+            "basename \"$src\" >> '" +
+            QFile::encodeName(path(QStringLiteral("calls"))) + "'\n" +
+            "put() {\n"
+            "  cat '" +
+            QFile::encodeName(standInSample()) +
+            "' > \"$out\" || return 1\n"
+            "  n=$((8 + ${#1}))\n"
+            "  printf \"$(printf '\\\\%03o\\\\%03o\\\\%03o\\\\%03o' $((n >> 24 & 255)) $((n >> 16 & 255)) "
+            "$((n >> 8 & 255)) $((n & 255)))free\" >> \"$out\"\n"
+            "  printf '%s' \"$1\" >> \"$out\"\n"
+            "}\n" +
+            body + "\n";
         QFile::remove(ffmpegPath());
         writeFile(ffmpegPath(), script, true);
     }

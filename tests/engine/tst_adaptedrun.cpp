@@ -73,7 +73,7 @@ private slots:
         QVERIFY(makeVideo(plain, 0.5, 1920, 1080));
         QVERIFY(ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90", source}));
         tools.setScript("for a; do printf '%s\\n' \"$a\"; done > '" +
-                        QFile::encodeName(tools.path("arguments")) + "'\nprintf x > \"$out\"");
+                        QFile::encodeName(tools.path("arguments")) + "'\nput x");
         ConversionQueue queue;
         queue.setPresetId("mp4_720");
         queue.add({url(source)});

@@ -46,8 +46,9 @@ class NamingTest : public QObject
 private slots:
     void decide_data()
     {
-        // files: "path=inode" or "path=inode=marked source"; listed: paths of listed sources
-        // (each must be among the files); written: "output=source" written by this window.
+        // files: "path=inode" or "path=inode=marked source[=marked preset]"; listed: paths of
+        // listed sources (each must be among the files); written: "output=source[=preset]"
+        // written by this window. The preset is "mp4_720" unless given; the job's too.
         QTest::addColumn<QByteArray>("source");
         QTest::addColumn<QByteArray>("outputDirectory");
         QTest::addColumn<QByteArrayList>("files");
@@ -132,6 +133,20 @@ private slots:
             << QByteArray("/b/Film.mkv") << QByteArray("/out")
             << QByteArrayList{"/b/Film.mkv=1", "/out/Film.mp4=2=/a/Film.mkv"} << QByteArrayList{"/b/Film.mkv"}
             << none << QByteArray("/out/Film (Tarnel).mp4") << false;
+        QTest::newRow("own earlier output by mark, another preset")
+            << QByteArray("/V/Film.mkv") << QByteArray()
+            << QByteArrayList{"/V/Film.mkv=1", "/V/Tarnel Converted/Film.mp4=2=/V/Film.mkv=columbus"}
+            << QByteArrayList{"/V/Film.mkv"} << none << QByteArray("/V/Tarnel Converted/Film (Tarnel).mp4")
+            << false;
+        QTest::newRow("this window's earlier output of the same source, another preset")
+            << QByteArray("/a/Film.mkv") << QByteArray("/out")
+            << QByteArrayList{"/a/Film.mkv=1", "/out/Film.mp4=3"} << QByteArrayList{"/a/Film.mkv"}
+            << QByteArrayList{"/out/Film.mp4=/a/Film.mkv=columbus"} << QByteArray("/out/Film (Tarnel).mp4")
+            << false;
+        QTest::newRow("another preset's output of the same source not yet in place")
+            << QByteArray("/a/Film.mkv") << QByteArray("/out") << QByteArrayList{"/a/Film.mkv=1"}
+            << QByteArrayList{"/a/Film.mkv"} << QByteArrayList{"/out/Film.mp4=/a/Film.mkv=compact"}
+            << QByteArray("/out/Film (Tarnel).mp4") << false;
         QTest::newRow("no extended attributes: an earlier launch's output")
             << QByteArray("/S/Film.mkv") << QByteArray("/S")
             << QByteArrayList{"/S/Film.mkv=1", "/S/Film.mp4=2"} << QByteArrayList{"/S/Film.mkv"} << none
@@ -156,22 +171,26 @@ private slots:
         TableDisk disk;
         for (const QByteArray &f : files) {
             const QByteArrayList parts = f.split('=');
-            disk.entries.insert(parts.at(0), {parts.at(1).toULongLong(),
-                                              parts.size() > 2 ? OutputNaming::markFor(parts.at(2), "mp4_720")
-                                                               : QByteArray()});
+            const QString preset =
+                parts.size() > 3 ? QString::fromUtf8(parts.at(3)) : QStringLiteral("mp4_720");
+            disk.entries.insert(
+                parts.at(0), {parts.at(1).toULongLong(),
+                              parts.size() > 2 ? OutputNaming::markFor(parts.at(2), preset) : QByteArray()});
         }
         OutputNaming naming(disk);
         for (const QByteArray &l : listed)
             naming.addSource(*disk.identity(l));
         for (const QByteArray &w : written) {
             const QByteArrayList parts = w.split('=');
-            QVERIFY(naming.beginWriting(parts.at(0), parts.at(1)));
+            QVERIFY(naming.beginWriting(parts.at(0), parts.at(1),
+                                        parts.size() > 2 ? QString::fromUtf8(parts.at(2))
+                                                         : QStringLiteral("mp4_720")));
             // An output not on the disk is still being written.
             if (disk.occupied(parts.at(0)))
                 naming.endWriting(parts.at(0), true, true);
         }
         const QString ext = QString::fromUtf8(expected.mid(expected.lastIndexOf('.') + 1));
-        const OutputNaming::Destination d = naming.decide(source, ext, outputDirectory);
+        const OutputNaming::Destination d = naming.decide(source, "mp4_720", ext, outputDirectory);
         QCOMPARE(d.path, expected);
         QCOMPARE(d.replaces, replaces);
     }
@@ -185,15 +204,15 @@ private slots:
         disk.entries.insert("/V/Film.mp4", {2, {}});
         OutputNaming naming(disk);
         naming.addSource({1, 1});
-        QVERIFY(naming.beginWriting("/V/Film.mp4", "/V/Film.mkv"));
+        QVERIFY(naming.beginWriting("/V/Film.mp4", "/V/Film.mkv", "mp4_720"));
         naming.endWriting("/V/Film.mp4", true, true);
-        QCOMPARE(naming.decide("/V/Film.mkv", "mp4", "/V").path, QByteArray("/V/Film.mp4"));
+        QCOMPARE(naming.decide("/V/Film.mkv", "mp4_720", "mp4", "/V").path, QByteArray("/V/Film.mp4"));
         disk.entries["/V/Film.mp4"].inode = 7;
-        const OutputNaming::Destination d = naming.decide("/V/Film.mkv", "mp4", "/V");
+        const OutputNaming::Destination d = naming.decide("/V/Film.mkv", "mp4_720", "mp4", "/V");
         QCOMPARE(d.path, QByteArray("/V/Film (Tarnel).mp4"));
         QVERIFY(!d.replaces);
         disk.entries["/V/Film.mp4"].inode = 0;
-        QCOMPARE(naming.decide("/V/Film.mkv", "mp4", "/V").path, QByteArray("/V/Film.mp4"));
+        QCOMPARE(naming.decide("/V/Film.mkv", "mp4_720", "mp4", "/V").path, QByteArray("/V/Film.mp4"));
     }
 
     // A source leaves the list: its file is no longer protected (counted, so a file listed twice
@@ -207,19 +226,22 @@ private slots:
         OutputNaming naming(disk);
         naming.addSource({1, 2});
         naming.addSource({1, 2});
-        QCOMPARE(naming.decide("/V/x.mkv", "mp4", "/out").path, QByteArray("/out/x.mp4"));
-        QCOMPARE(naming.decide("/V/x.mkv", "mp4", "/out", {"/out/x.mp4"}).path,
+        QCOMPARE(naming.decide("/V/x.mkv", "mp4_720", "mp4", "/out").path, QByteArray("/out/x.mp4"));
+        QCOMPARE(naming.decide("/V/x.mkv", "mp4_720", "mp4", "/out", {"/out/x.mp4"}).path,
                  QByteArray("/out/x (Tarnel).mp4"));
         // Film.mp4 is a listed source, and also a file of the user's: never replaced.
-        QCOMPARE(naming.decide("/V/Film.mkv", "mp4", "/V").path, QByteArray("/V/Film (Tarnel).mp4"));
+        QCOMPARE(naming.decide("/V/Film.mkv", "mp4_720", "mp4", "/V").path,
+                 QByteArray("/V/Film (Tarnel).mp4"));
         naming.removeSource({1, 2});
         naming.removeSource({1, 2});
-        QCOMPARE(naming.decide("/V/Film.mkv", "mp4", "/V").path, QByteArray("/V/Film (Tarnel).mp4"));
+        QCOMPARE(naming.decide("/V/Film.mkv", "mp4_720", "mp4", "/V").path,
+                 QByteArray("/V/Film (Tarnel).mp4"));
         // A write that did not happen frees its name again.
-        QVERIFY(naming.beginWriting("/out/Film.mp4", "/a/Film.mkv"));
-        QCOMPARE(naming.decide("/b/Film.mkv", "mp4", "/out").path, QByteArray("/out/Film (Tarnel).mp4"));
+        QVERIFY(naming.beginWriting("/out/Film.mp4", "/a/Film.mkv", "mp4_720"));
+        QCOMPARE(naming.decide("/b/Film.mkv", "mp4_720", "mp4", "/out").path,
+                 QByteArray("/out/Film (Tarnel).mp4"));
         naming.endWriting("/out/Film.mp4", false, true);
-        QCOMPARE(naming.decide("/b/Film.mkv", "mp4", "/out").path, QByteArray("/out/Film.mp4"));
+        QCOMPARE(naming.decide("/b/Film.mkv", "mp4_720", "mp4", "/out").path, QByteArray("/out/Film.mp4"));
     }
 };
 

@@ -26,7 +26,7 @@ const QByteArray standIn =
     "  *mid*) sleep 0.8;;\n"
     "esac\n"
     "printf 'out_time_ms=500000\\nspeed=2x\\n' >&2\n"
-    "printf converted > \"$out\"\n";
+    "put converted\n";
 
 } // namespace
 
@@ -222,8 +222,8 @@ private slots:
         const Job *b = jobNamed(queue, "b.mkv");
         QCOMPARE(b->speed(), QStringLiteral("2x"));
         QCOMPARE(b->progress(), 1.0);
-        QCOMPARE(b->outputSize(), qint64(9));
-        QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/b.mp4")), QByteArray("converted"));
+        QCOMPARE(b->outputSize(), QFileInfo(standInSample()).size() + 8 + 9); // the sample, a box, "converted"
+        QCOMPARE(standInPayload(m_dir->filePath("Tarnel Converted/b.mp4")), QByteArray("converted"));
 
         // The next start converts only the new one and empties the log first.
         QVERIFY(runBatch(queue));
@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(states(queue).size(), 2);
         QCOMPARE(slow->state(), Job::State::Failed); // ended by someone else: a failure
         QCOMPARE(slow->message(),
-                 QStringLiteral("код 15")); // the signal number, as the status of a killed program
+                 QStringLiteral("ffmpeg прерван сигналом SIGTERM")); // the signal by its name
         QCOMPARE(jobNamed(queue, "d.mkv")->state(), Job::State::Done);
         QVERIFY(!m_tools->calls().contains("c.mkv"));
         queue.remove(nullptr);

@@ -111,7 +111,7 @@ private slots:
         QFETCH(int, choice);
         QFETCH(QStringList, maps);
         m_tools->setScript("for a; do printf '%s\\n' \"$a\"; done > '" +
-                           QFile::encodeName(m_tools->path("arguments")) + "'\nprintf x > \"$out\"");
+                           QFile::encodeName(m_tools->path("arguments")) + "'\nput x");
         ConversionQueue queue;
         queue.setPresetId(presetId);
         queue.setTrackChoice(TrackChoice(choice));
@@ -174,7 +174,7 @@ private slots:
         QTest::newRow("status 0 with an empty file")
             << QByteArray(": > \"$out\"; exit 0") << int(Job::State::Failed) << "ffmpeg не создал файл";
         QTest::newRow("status 0 after error text")
-            << QByteArray("echo oops >&2; printf x > \"$out\"") << int(Job::State::Done) << "";
+            << QByteArray("echo oops >&2; put x") << int(Job::State::Done) << "";
     }
     void failures()
     {
@@ -270,7 +270,7 @@ private slots:
     // ffmpeg that completes its output when asked to stop: the job is done, the rest cancelled.
     void stopButFinished()
     {
-        m_tools->setScript("trap 'printf complete > \"$out\"; exit 0' TERM\n: > '" +
+        m_tools->setScript("trap 'put complete; exit 0' TERM\n: > '" +
                            QFile::encodeName(m_tools->path("ready")) + "'\nwhile :; do sleep 0.1; done");
         QFile::remove(m_tools->path("ready"));
         ConversionQueue queue;
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
         QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
         QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
-        QCOMPARE(readFile(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
+        QCOMPARE(standInPayload(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
     }
 
     // The message is the system's description in the user's language, without Qt's prefix.

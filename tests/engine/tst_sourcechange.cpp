@@ -1,5 +1,6 @@
 // A source that changes while ffmpeg reads it (a download or copy still in progress, a file
-// overwritten meanwhile) gives no output: the job fails and says why.
+// overwritten meanwhile) gives no output: the job fails and says why. What ffmpeg read is judged
+// by the file it opened: a source moved, renamed or removed meanwhile (the same content) converts.
 #include "conversionrun.h"
 #include "enginetesting.h"
 
@@ -21,15 +22,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("changes");
-        QTest::newRow("grows") << QByteArray("printf more >> \"$src\"; printf x > \"$out\"") << true;
+        QTest::newRow("grows") << QByteArray("printf more >> \"$src\"; put x") << true;
         QTest::newRow("new modification time, same size")
-            << QByteArray("touch -d '2001-01-01 00:00:00' \"$src\"; printf x > \"$out\"") << true;
+            << QByteArray("touch -d '2001-01-01 00:00:00' \"$src\"; put x") << true;
         QTest::newRow("replaced by a copy of itself")
-            << QByteArray("cp \"$src\" \"$src.new\"; mv \"$src.new\" \"$src\"; printf x > \"$out\"") << true;
+            << QByteArray("cp \"$src\" \"$src.new\"; mv \"$src.new\" \"$src\"; put x") << false;
+        QTest::newRow("renamed") << QByteArray("mv \"$src\" \"$src.moved\"; put x") << false;
+        QTest::newRow("written in place, same size")
+            << QByteArray("printf 'THE' | dd of=\"$src\" conv=notrunc status=none; put x") << true;
         QTest::newRow("shrinks and ffmpeg fails")
             << QByteArray(": > \"$src\"; echo 'Error while decoding stream #0:0' >&2; exit 1") << true;
-        QTest::newRow("removed") << QByteArray("rm \"$src\"; printf x > \"$out\"") << true;
-        QTest::newRow("read only") << QByteArray("cat \"$src\" > /dev/null; printf x > \"$out\"") << false;
+        QTest::newRow("removed") << QByteArray("rm \"$src\"; put x") << false;
+        QTest::newRow("read only") << QByteArray("cat \"$src\" > /dev/null; put x") << false;
     }
     void duringTheConversion()
     {

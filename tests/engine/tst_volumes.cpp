@@ -275,7 +275,7 @@ private slots:
         if (skipWithoutFat(volume))
             QSKIP(qPrintable(m_fat->why()));
         ToolFolder tools;
-        tools.setScript("sleep 2; printf '%s' \"$src\" > \"$out\"");
+        tools.setScript("sleep 2; put \"$src\"");
         const QString folder = folderOn(volume);
         QVERIFY(writeFile(folder + "/Film.mkv", "film"));
         ConversionQueue queue;
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(job->state(), Job::State::Done);
         QCOMPARE(queue.log().last(), QStringLiteral("✓ Film.mkv → Film (Tarnel).mp4"));
         QCOMPARE(readFile(folder + "/Film.mp4"), QByteArray("the user's own film"));
-        QCOMPARE(readFile(folder + "/Film (Tarnel).mp4"), QFile::encodeName(folder + "/Film.mkv"));
+        QCOMPARE(standInPayload(folder + "/Film (Tarnel).mp4"), QFile::encodeName(folder + "/Film.mkv"));
     }
 
     // Names at the limit of the volume: a 250-byte Cyrillic name converts (the hidden file ffmpeg
@@ -348,7 +348,7 @@ private slots:
         }
         QVERIFY(::geteuid() != 0);
         ToolFolder tools;
-        tools.setScript("printf converted > \"$out\"");
+        tools.setScript("put converted");
         QTemporaryDir dir;
         const QString source = dir.filePath("a.mkv");
         QVERIFY(writeFile(source, "not really media"));
@@ -371,7 +371,7 @@ private slots:
     void leftoversSwept()
     {
         ToolFolder tools;
-        tools.setScript("printf converted > \"$out\"");
+        tools.setScript("put converted");
         const QString folder = folderOn("ext4");
         const QByteArray out = QFile::encodeName(folder);
         const QByteArray stale = out + "/.tarnel-ab12cd.mp4";
@@ -408,7 +408,7 @@ private slots:
     void twoQueuesRaceForOneName()
     {
         ToolFolder tools;
-        tools.setScript("sleep 1; printf '%s' \"$src\" > \"$out\"");
+        tools.setScript("sleep 1; put \"$src\"");
         const QString a = folderOn("ext4");
         const QString b = folderOn("ext4");
         const QString out = folderOn("ext4");
@@ -431,8 +431,8 @@ private slots:
         QCOMPARE(y->state(), Job::State::Done);
         QVERIFY(x->outputURL() != y->outputURL());
         QCOMPARE(entries(out), (QStringList{"Film (Tarnel).mp4", "Film.mp4"}));
-        QCOMPARE(readFile(x->outputURL().toLocalFile()), QFile::encodeName(a + "/Film.mkv"));
-        QCOMPARE(readFile(y->outputURL().toLocalFile()), QFile::encodeName(b + "/Film.mkv"));
+        QCOMPARE(standInPayload(x->outputURL().toLocalFile()), QFile::encodeName(a + "/Film.mkv"));
+        QCOMPARE(standInPayload(y->outputURL().toLocalFile()), QFile::encodeName(b + "/Film.mkv"));
     }
 
     // ffmpeg's error text names the file it was given; the user reads the destination's name.
@@ -451,11 +451,35 @@ private slots:
         QCOMPARE(entries(folder + "/Tarnel Converted"), QStringList());
     }
 
+    // A head-unit output that would pass FAT32's 4 GiB fails before ffmpeg starts, naming the
+    // figure: 5.5 hours at the preset's capped 1.8 Mbit/s (no sound) is some 4.7 GB.
+    void fatLimitBeforeTheFirstByte()
+    {
+        if (!m_fat->mounted())
+            QSKIP(qPrintable(m_fat->why()));
+        const QString source = m_media.filePath("Film.mkv");
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=size=16x16:rate=1:duration=20000", "-c:v", "libx264",
+                        "-preset", "ultrafast", source}));
+        const QString folder = folderOn("fat");
+        ConversionQueue queue;
+        queue.setOutputDirectory(url(folder));
+        queue.add({url(source)});
+        QVERIFY(waitForProbes(queue));
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.jobList().at(0).get();
+        QCOMPARE(job->state(), Job::State::Failed);
+        const qint64 estimate = 1800000LL * 20000 / 8 * 105 / 100 + 1048576;
+        QCOMPARE(job->message(), "файл больше 4 ГБ — предел FAT32: Film.mp4 (ожидается до " +
+                                     QLocale().formattedDataSize(estimate, 1, QLocale::DataSizeSIFormat) + ")");
+        QCOMPARE(queue.log(), QStringList()); // ffmpeg never ran
+        QCOMPARE(entries(folder), QStringList());
+    }
+
     // A FIFO named like a video fails at once: nothing waits on it.
     void fifoFailsAtOnce()
     {
         ToolFolder tools;
-        tools.setScript("printf converted > \"$out\"");
+        tools.setScript("put converted");
         const QString folder = folderOn("ext4");
         const QByteArray fifo = QFile::encodeName(folder + "/stream.mkv");
         QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <filesystem>
@@ -304,6 +305,53 @@ private slots:
         Termination::onSignal([&calls] { ++calls; });
         ::raise(SIGTERM);
         QTRY_COMPARE(calls, 1);
+    }
+
+    // The system's texts are Russian and readable whatever the encoding of the user's locale.
+    void errorTextInRussian_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::newRow("ru_RU.UTF-8") << QByteArray("ru_RU.UTF-8");
+        QTest::newRow("ru_RU.KOI8-R") << QByteArray("ru_RU.KOI8-R");
+        QTest::newRow("ru_RU.CP1251") << QByteArray("ru_RU.CP1251");
+        QTest::newRow("C") << QByteArray("C");
+    }
+    void errorTextInRussian()
+    {
+        QFETCH(QByteArray, locale);
+        const QByteArray saved = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, locale.constData()))
+            QSKIP("locale not installed (scripts/install-deps installs locales-all)");
+        const QString noSpace = Files::errorText(ENOSPC);
+        const QString tooLarge = Files::errorText(EFBIG);
+        std::setlocale(LC_ALL, saved.constData());
+        QCOMPARE(noSpace, QStringLiteral("На устройстве не осталось свободного места"));
+        QCOMPARE(tooLarge, QStringLiteral("Файл слишком велик"));
+    }
+
+    // The mount that holds a path, by the mount table's longest mount point: FAT is told from
+    // its type even through FUSE, where statfs names FUSE alone.
+    void mountType_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("root") << QByteArray("/home/u/Film.mkv") << QByteArray("ext4");
+        QTest::newRow("a stick") << QByteArray("/media/u/STICK/Films") << QByteArray("vfat");
+        QTest::newRow("through fusefat, a space in the mount point")
+            << QByteArray("/tmp/my stick/a.mp4") << QByteArray("fuse.fusefat");
+        QTest::newRow("a prefix that is not the folder")
+            << QByteArray("/media/u/STICK2/a") << QByteArray("ext4");
+        QTest::newRow("the mount point itself") << QByteArray("/media/u/STICK") << QByteArray("vfat");
+    }
+    void mountType()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, type);
+        const QByteArray table =
+            "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+            "40 22 8:17 / /media/u/STICK rw,nosuid shared:5 - vfat /dev/sdb1 rw,fmask=0022\n"
+            "41 22 0:50 / /tmp/my\\040stick rw,nosuid shared:6 - fuse.fusefat /dev/fuse rw\n";
+        QCOMPARE(Files::mountType(path, table), type);
     }
 
     void runReportsALaunchFailure()

@@ -65,6 +65,10 @@ void showRows(Fixture &fixture, ConversionQueue *queue)
         jobAt(queue, 2)->setProgress(0.379);
         jobAt(queue, 2)->setSpeed(QStringLiteral("2.47x"));
         set(3, Job::State::Running); // just started: 0 % and no speed yet
+        set(4, Job::State::Running); // converted: its output is read back and flushed to the disk
+        jobAt(queue, 4)->setProgress(1);
+        jobAt(queue, 4)->setSpeed(QStringLiteral("31.2x"));
+        jobAt(queue, 4)->setSaving(true);
         set(6, Job::State::Running);
         set(6, Job::State::Failed,
             QStringLiteral(

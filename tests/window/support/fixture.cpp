@@ -60,7 +60,8 @@ for ms in 61250000 122500000 183750000 245000000; do
   echo "progress=continue" >&2
   sleep 0.05
 done
-head -c 123456 /dev/zero > "$output"
+# A complete MP4 as far as its layout goes: an index box and a free box, 123456 bytes in all.
+{ printf '\000\000\000\010moov\000\001\342\070free'; head -c 123440 /dev/zero; } > "$output"
 echo "progress=end" >&2
 exit 0
 )SH";

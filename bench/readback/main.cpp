@@ -1,0 +1,77 @@
+// What the read-back of a finished output costs next to the conversion: a 60 s 1080p source
+// converted with the head-unit preset through the queue; the time the job spends saving (read-back,
+// flush, move: from `saving` to done) against the whole conversion, and the read-back alone
+// (index layout + ffprobe) repeated on the finished file.
+
+#include "benchsupport.h"
+#include "conversionqueue.h"
+#include "files.h"
+#include "outputcheck.h"
+#include "tools.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/readback-XXXXXX"));
+    const QString ffmpeg = Tools::ffmpeg().value_or(QString());
+    if (ffmpeg.isEmpty() || !dir.isValid())
+        return 1;
+    const QString source = dir.filePath(QStringLiteral("Film.mkv"));
+    if (!Bench::run(ffmpeg,
+                    {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=60",
+                     "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset",
+                     "ultrafast", "-c:a", "aac", source}))
+        return 1;
+
+    ConversionQueue queue;
+    queue.setPresetId(QStringLiteral("columbus"));
+    queue.add({QUrl::fromLocalFile(source)});
+    QEventLoop loop;
+    QObject::connect(&queue, &ConversionQueue::batchFinished, &loop, &QEventLoop::quit);
+    // Wait for the probe first, so that the conversion alone is timed.
+    Job *job = queue.jobList().first().get();
+    while (job->info().duration <= 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QElapsedTimer timer;
+    qint64 savingFrom = -1;
+    QObject::connect(job, &Job::savingChanged, job, [&] {
+        if (job->isSaving())
+            savingFrom = timer.nsecsElapsed();
+    });
+    timer.start();
+    queue.start();
+    loop.exec();
+    const double total = timer.nsecsElapsed() / 1e9;
+    const double saving = savingFrom < 0 ? -1 : (timer.nsecsElapsed() - savingFrom) / 1e9;
+    if (job->state() != Job::State::Done) {
+        std::fprintf(stderr, "conversion failed: %s\n", qPrintable(job->message()));
+        return 1;
+    }
+
+    const QByteArray output = QFile::encodeName(job->outputURL().toLocalFile());
+    QList<double> readBacks;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const OutputCheck::Index index = OutputCheck::index(output, QStringLiteral("mp4"));
+        const MediaInfo info = MediaInfo::probe(output);
+        readBacks.append(t.nsecsElapsed() / 1e9);
+        if (index != OutputCheck::Index::Present || info.duration < 59)
+            return 1;
+    }
+    std::sort(readBacks.begin(), readBacks.end());
+    const double readBack = readBacks.at(readBacks.size() / 2);
+    std::printf("conversion %.2f s (60 s 1080p -> columbus, %.1f MB); saving phase %.3f s (%.2f %%); "
+                "read-back alone, median of 5: %.3f s (%.2f %%)\n",
+                total, job->outputSize() / 1e6, saving, 100 * saving / total, readBack,
+                100 * readBack / total);
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include "outputcheck.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace OutputCheck {
+
+namespace {
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &path) : m_fd(::open(path.constData(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat st;
+        if (m_fd >= 0 && ::fstat(m_fd, &st) == 0)
+            m_size = qint64(st.st_size);
+    }
+    ~Reader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    bool isOpen() const { return m_fd >= 0 && m_size >= 0; }
+    qint64 size() const { return m_size; }
+    // `n` bytes at `offset`; shorter at the end of the file.
+    QByteArray at(qint64 offset, qsizetype n) const
+    {
+        QByteArray bytes(n, Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(m_fd, bytes.data() + got, size_t(n - got), off_t(offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        bytes.truncate(got);
+        return bytes;
+    }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = -1;
+};
+
+quint64 bigEndian(const QByteArray &b, qsizetype at, int n)
+{
+    quint64 v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+quint64 littleEndian(const QByteArray &b, qsizetype at, int n)
+{
+    quint64 v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+Index isoBoxes(const Reader &file)
+{
+    bool moov = false;
+    qint64 at = 0;
+    for (int boxes = 0; at < file.size() && boxes < 100000; ++boxes) {
+        const QByteArray header = file.at(at, 16);
+        if (header.size() < 8)
+            return Index::Missing;
+        quint64 size = bigEndian(header, 0, 4);
+        const QByteArray type = header.mid(4, 4);
+        if (size == 1) {
+            if (header.size() < 16)
+                return Index::Missing;
+            size = bigEndian(header, 8, 8);
+        } else if (size == 0) {
+            size = quint64(file.size() - at); // to the end of the file
+        }
+        if (size < 8 || qint64(size) > file.size() - at)
+            return Index::Missing; // a box cut off: the file ends inside it
+        moov = moov || type == "moov";
+        at += qint64(size);
+    }
+    return moov && at == file.size() ? Index::Present : Index::Missing;
+}
+
+Index riffChunks(const Reader &file)
+{
+    qint64 at = 0;
+    int riffs = 0;
+    bool idx1 = false;
+    while (at < file.size()) {
+        const QByteArray header = file.at(at, 12);
+        if (header.size() < 12 || !header.startsWith("RIFF"))
+            return Index::Missing;
+        const qint64 size = qint64(littleEndian(header, 4, 4)) + 8;
+        if (size < 12 || size > file.size() - at)
+            return Index::Missing;
+        if (riffs == 0) {
+            if (header.mid(8, 4) != "AVI ")
+                return Index::Missing;
+            // The chunks of the first RIFF: "hdrl", "movi", then "idx1".
+            qint64 inner = at + 12;
+            while (inner + 8 <= at + size) {
+                const QByteArray chunk = file.at(inner, 8);
+                if (chunk.size() < 8)
+                    return Index::Missing;
+                idx1 = idx1 || chunk.startsWith("idx1");
+                const qint64 length = qint64(littleEndian(chunk, 4, 4));
+                inner += 8 + length + (length & 1);
+            }
+        }
+        ++riffs;
+        at += size + (size & 1);
+    }
+    if (at != file.size() && at != file.size() + 1)
+        return Index::Missing;
+    // OpenDML files (over 1 GB) carry their index in "indx"/"ix##" chunks instead.
+    return riffs > 1 || idx1 ? Index::Present : Index::Missing;
+}
+
+} // namespace
+
+Index index(const QByteArray &path, const QString &ext)
+{
+    const QString e = ext.toLower();
+    const bool iso = e == QLatin1String("mp4") || e == QLatin1String("m4a") || e == QLatin1String("mov") ||
+                     e == QLatin1String("m4v");
+    const bool avi = e == QLatin1String("avi");
+    const bool vob = e == QLatin1String("mpg") || e == QLatin1String("vob");
+    if (!iso && !avi && !vob)
+        return Index::NotChecked;
+    const Reader file(path);
+    if (!file.isOpen() || file.size() == 0)
+        return Index::Missing;
+    if (iso)
+        return isoBoxes(file);
+    if (avi)
+        return riffChunks(file);
+    // A DVD program stream is made of whole packs, each starting with a pack header.
+    constexpr qint64 pack = 2048;
+    if (file.size() % pack != 0)
+        return Index::Missing;
+    const QByteArray last = file.at(file.size() - pack, 4);
+    return last == QByteArray("\x00\x00\x01\xba", 4) ? Index::Present : Index::Missing;
+}
+
+QString sourceEndsText(double outputSeconds, double sourceSeconds)
+{
+    MediaInfo got;
+    got.duration = qMax(outputSeconds, 0.0);
+    MediaInfo whole;
+    whole.duration = sourceSeconds;
+    // 0 s reads "0:00", not the "—" of an unknown duration.
+    const QString gotText = got.duration > 0 ? got.durationText() : QStringLiteral("0:00");
+    return QStringLiteral("источник обрывается на ") + gotText + QStringLiteral(" из ") +
+           whole.durationText() + QStringLiteral(" — файл недокачан или повреждён");
+}
+
+QString verdict(const MediaInfo &output, Index index, const Expectation &expected)
+{
+    const bool hasVideo = output.width > 0 || !output.videoCodec.isEmpty();
+    const bool hasAudio = !output.tracks.isEmpty();
+    if (!hasVideo && !hasAudio && output.duration <= 0)
+        return QStringLiteral("готовый файл не читается");
+    if (index == Index::Missing)
+        return QStringLiteral("готовый файл не дописан: нет индекса");
+    if (expected.video && !hasVideo)
+        return QStringLiteral("в готовом файле нет видео");
+    if (expected.audio && !hasAudio)
+        return QStringLiteral("в готовом файле нет звука");
+    if (expected.sourceSeconds > 0 && output.duration < expected.sourceSeconds - durationToleranceSeconds)
+        return sourceEndsText(output.duration, expected.sourceSeconds);
+    return {};
+}
+
+} // namespace OutputCheck
