@@ -1,45 +1,64 @@
-# The two commands of the README: `make run` and `make test`.
-# Both install what is missing first (scripts/install-deps is idempotent).
+# The two commands of the README: `make run` (the application only) and `make test` (everything,
+# with the tests). Both install what is missing first (scripts/install-deps is idempotent).
 
 BUILD ?= build
 CMAKE_FLAGS ?=
-# `make install` copies the application, its desktop entry, icon and metainfo under PREFIX.
+# `make install` copies the application, its desktop entry, D-Bus service, icons, metainfo,
+# manual page, copyright and changelog under PREFIX; `make uninstall` removes what it copied.
 PREFIX ?= /usr/local
 # `make package` builds the Debian package in its own release build, without tests.
 PACKAGE_BUILD ?= build-package
 
-.PHONY: all deps configure build run test bench screenshots clean install package
+.PHONY: all deps test-deps configure configure-all app build run test bench screenshots clean install uninstall package
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+test-deps:
+	@scripts/install-deps --test
+
+# A new build folder is set up for the application alone: the test tree needs the test tools.
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DTARNEL_BUILD_TESTS=OFF -DTARNEL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 configure: deps $(BUILD)/build.ninja
 
-build: configure
+# The same folder with the tests and benchmarks, once their tools are installed.
+configure-all: test-deps
+	cmake -S . -B $(BUILD) -G Ninja -DTARNEL_BUILD_TESTS=ON -DTARNEL_BUILD_BENCH=ON $(CMAKE_FLAGS)
+
+# The application alone.
+app: configure
+	cmake --build $(BUILD) --target tarnel
+
+# Everything: the application, its installed data, the tests and the benchmarks.
+build: configure-all
 	cmake --build $(BUILD)
 
-run: build
+run: app
 	$(BUILD)/src/window/tarnel
 
 test: build
 	scripts/run-tests $(BUILD)
 
-install: build
+bench: build
+	scripts/run-bench $(BUILD)
+
+install: configure
+	cmake --build $(BUILD) --target tarnel tarnel_data
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-package: | deps
+uninstall:
+	scripts/uninstall $(BUILD)/install_manifest.txt
+
+package:
+	@scripts/install-deps --package
 	cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DTARNEL_BUILD_TESTS=OFF -DTARNEL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(PACKAGE_BUILD) --target package
 	@ls $(PACKAGE_BUILD)/tarnel_*.deb
-
-bench: build
-	scripts/run-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(PACKAGE_BUILD)

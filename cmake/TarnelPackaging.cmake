@@ -12,15 +12,63 @@ install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The icon at the theme's fixed sizes, drawn from the SVG at build time.
+add_executable(tarnel_render_icon ${TARNEL_PACKAGING_DIR}/render-icon.cpp)
+target_link_libraries(tarnel_render_icon PRIVATE Qt6::Gui)
+set(tarnel_generated)
+foreach(size 48 128 256)
+  set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/${TARNEL_APP_ID}.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
+    COMMAND tarnel_render_icon ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.svg ${size} ${png}
+    DEPENDS tarnel_render_icon ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.svg
+    VERBATIM)
+  list(APPEND tarnel_generated ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# The manual page (English, and Russian for a Russian locale) and the changelog, compressed as
+# Debian wants them: at the highest level, with no name or time stamp inside.
+find_program(TARNEL_GZIP gzip REQUIRED)
+foreach(doc tarnel.1 tarnel.ru.1 changelog)
+  set(gz ${CMAKE_BINARY_DIR}/doc/${doc}.gz)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+    COMMAND sh -c "${TARNEL_GZIP} -9nc \"$1\" > \"$2\"" _ ${TARNEL_PACKAGING_DIR}/${doc} ${gz}
+    DEPENDS ${TARNEL_PACKAGING_DIR}/${doc}
+    VERBATIM)
+  list(APPEND tarnel_generated ${gz})
+endforeach()
+install(FILES ${CMAKE_BINARY_DIR}/doc/tarnel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/doc/tarnel.ru.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME tarnel.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${TARNEL_PACKAGING_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnel)
+# Everything `make install` and the package need besides the program (not needed by `make run`).
+add_custom_target(tarnel_data ALL DEPENDS ${tarnel_generated})
+
+# One window per session: the desktop starts the application through D-Bus by its id. The
+# service names the program where this installation puts it, known only when installing.
+install(CODE "
+  set(TARNEL_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarnel\")
+  configure_file(${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.service.in
+                 ${CMAKE_BINARY_DIR}/dbus/${TARNEL_APP_ID}.service @ONLY)
+")
+install(FILES ${CMAKE_BINARY_DIR}/dbus/${TARNEL_APP_ID}.service DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tarnel")
-set(CPACK_PACKAGE_CONTACT "Tarnel developers <tarnel@localhost>")
+# The project has no public address yet: the reserved domain "invalid" (RFC 2606) says so and
+# reaches no stranger. See the README.
+set(CPACK_PACKAGE_CONTACT "Tarnel developers <tarnel@tarnel.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "video converter with a Russian interface")
+# The long description: lines of at most 80 characters (Debian's tools show them as they are).
 set(CPACK_PACKAGE_DESCRIPTION
-    "Converts videos and whole folders of them with ffmpeg, one job after another, with presets\n\
-for a car's factory head unit (Skoda Columbus), general MP4 and audio-only outputs.")
+    "Converts videos and whole folders of them with ffmpeg, one job after another.\n\
+Presets for a car's factory head unit (Skoda Columbus), general MP4 and\n\
+audio-only outputs; the audio track to keep is chosen by language.\n\
+The interface is in Russian.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

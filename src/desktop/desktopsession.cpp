@@ -1,7 +1,7 @@
 #include "desktopsession.h"
 
+#include "applicationservice.h"
 #include "conversionqueue.h"
-#include "desktoparguments.h"
 #include "job.h"
 
 #include <QFileInfo>
@@ -10,7 +10,6 @@
 #include <QQmlApplicationEngine>
 #include <QWindow>
 
-#include <cstdio>
 
 DesktopSession::DesktopSession(ConversionQueue *queue, QWindow *window, QObject *parent)
     : QObject(parent), m_queue(queue), m_window(window), m_inhibitor(inhibitReason)
@@ -45,22 +44,50 @@ void DesktopSession::prepareApplication()
         QIcon(QStringLiteral(":/org/tarnel/icons/%1.svg").arg(QLatin1String(DesktopEntry::id)))));
 }
 
-std::unique_ptr<DesktopSession> DesktopSession::attach(QQmlApplicationEngine &engine, int argc, char **argv)
+std::unique_ptr<DesktopSession> DesktopSession::attach(QQmlApplicationEngine &engine, const QList<QUrl> &items)
 {
-    const DesktopArguments::Result arguments = DesktopArguments::read(argc, argv);
-    for (const QString &line : arguments.warnings)
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-
     const QList<QObject *> roots = engine.rootObjects();
     auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
     auto *queue = window ? window->findChild<ConversionQueue *>() : nullptr;
     if (!queue)
         return nullptr;
+    auto session = std::make_unique<DesktopSession>(queue, window);
+    session->open(items);
+    return session;
+}
 
-    // As a drop: each item by its own add, in order; folders are walked in the background.
-    for (const QUrl &item : arguments.items)
-        queue->addExpanded({item});
-    return std::make_unique<DesktopSession>(queue, window);
+void DesktopSession::serve(ApplicationService &service)
+{
+    connect(&service, &ApplicationService::activated, this, &DesktopSession::bringToFront);
+    connect(&service, &ApplicationService::opened, this, [this](const QList<QUrl> &items, const QString &token) {
+        open(items);
+        bringToFront(token);
+    });
+}
+
+void DesktopSession::open(const QList<QUrl> &items)
+{
+    if (!m_queue)
+        return;
+    for (const QUrl &item : items)
+        m_queue->addExpanded({item});
+}
+
+void DesktopSession::bringToFront(const QString &activationToken)
+{
+    if (!m_window)
+        return;
+    // Wayland's compositor hands the focus over only with the token of the launch that asked
+    // for it; Qt's xdg-shell reads it from XDG_ACTIVATION_TOKEN when the window asks to be
+    // activated. On X11 the window manager decides (it may mark the window as asking for
+    // attention instead).
+    if (!activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
 }
 
 DesktopNotifications::Notice DesktopSession::notice(const BatchOutcome &outcome)

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class ApplicationService;
 class ConversionQueue;
 class Job;
 class QQmlApplicationEngine;
@@ -44,10 +45,21 @@ public:
     // application id) and its window icon. Call once the application object exists.
     static void prepareApplication();
 
-    // Joins the engine's window and its queue: adds the files and folders named by the command
-    // line as a drop of those items would (anything else is left out with a line on standard
-    // error) and follows the queue's batches. None when the engine has no window or queue.
-    static std::unique_ptr<DesktopSession> attach(QQmlApplicationEngine &engine, int argc, char **argv);
+    // Joins the engine's window and its queue: adds `items` (the files and folders named on the
+    // command line) as a drop of them would and follows the queue's batches. None when the
+    // engine has no window or queue.
+    static std::unique_ptr<DesktopSession> attach(QQmlApplicationEngine &engine, const QList<QUrl> &items);
+
+    // Takes the files of later starts in this session (Open) and their requests to show the
+    // window (Activate) from `service`.
+    void serve(ApplicationService &service);
+
+    // Adds `items` as a drop of them would: each by its own add, in order; folders are walked in
+    // the background.
+    void open(const QList<QUrl> &items);
+    // Shows the window and asks for the focus; `activationToken` is the one the starting
+    // desktop gave the launch, when it gave one.
+    void bringToFront(const QString &activationToken = {});
 
     // The notice for a finished batch.
     static DesktopNotifications::Notice notice(const BatchOutcome &outcome);

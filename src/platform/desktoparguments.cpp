@@ -64,7 +64,9 @@ Result read(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
                 path = pathOfUrl(url);
             if (!path.startsWith('/'))
                 path.clear();
-        } else if (!argument.isEmpty() && !argument.startsWith('-')) {
+        } else if (!argument.isEmpty() && argument != "-") {
+            // Options have been taken out: what is left names a file, even one whose name starts
+            // with "-" (given after "--"). A lone "-" (standard input) is none.
             // A URL of another kind ("https://…") is not a path either.
             const qsizetype colon = argument.indexOf("://");
             const bool otherUrl = colon > 0 && !argument.left(colon).contains('/');
@@ -87,11 +89,8 @@ Result read(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
     return result;
 }
 
-Result read(int argc, char **argv)
+Result read(const QList<QByteArray> &arguments)
 {
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
     QByteArray folder;
     if (char *cwd = ::getcwd(nullptr, 0)) {
         folder = cwd;

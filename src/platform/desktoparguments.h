@@ -6,9 +6,10 @@
 #include <QStringList>
 #include <QUrl>
 
-// What a file manager passes on the command line: local paths (absolute, or relative to the
-// working folder) and file:// URLs, each naming a file or a folder to be added to the list as if
-// it had been dropped. Anything else is left out with one line for standard error.
+// What a file manager passes on the command line once the options are taken out (see
+// CommandLine): local paths (absolute, or relative to the working folder) and file:// URLs, each
+// naming a file or a folder to be added to the list as if it had been dropped. Anything else is
+// left out with one line for standard error.
 namespace DesktopArguments {
 
 struct Result
@@ -21,7 +22,7 @@ struct Result
 // `workingFolder` is the native path relative paths are taken from.
 Result read(const QList<QByteArray> &arguments, const QByteArray &workingFolder);
 
-// The same for the process's own arguments (argv without argv[0]) and working folder.
-Result read(int argc, char **argv);
+// The same relative to the process's working folder.
+Result read(const QList<QByteArray> &arguments);
 
 } // namespace DesktopArguments

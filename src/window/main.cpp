@@ -2,11 +2,16 @@
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "applicationservice.h"
+#include "commandline.h"
+#include "desktoparguments.h"
 #include "desktopsession.h"
 #include "dialoglook.h"
 #include "rendering.h"
 #include "termination.h"
 #include "translations.h"
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
@@ -14,10 +19,24 @@ Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
 
 int main(int argc, char *argv[])
 {
+    // --help, --version and a mistyped option are answered before anything needs a display.
+    const CommandLine::Parsed command = CommandLine::parse(argc, argv);
+    if (command.action != CommandLine::Action::Run)
+        return CommandLine::answer(command);
+    const DesktopArguments::Result items = DesktopArguments::read(command.items);
+    for (const QString &line : items.warnings)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+
+    // Qt's own options are not read from the command line (every argument there is a file).
+    int qtArgc = 1;
     // Before the application object: may ask OpenGL in a child process.
-    const Rendering::Probe renderingProbe = Rendering::start(argc, argv);
+    const Rendering::Probe renderingProbe = Rendering::start(qtArgc, argv);
     // A widgets application: the open panels are widget file dialogs.
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, argv);
+    // One window per session: a second start hands its files to the window that is open.
+    ApplicationService service;
+    if (service.start(items.items) == ApplicationService::Start::HandedOver)
+        return 0;
     DesktopSession::prepareApplication();
     Translations::install();
     DialogLook::apply();
@@ -30,7 +49,10 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
-    // Files named on the command line, dock progress, notices, no sleep during a batch.
-    const auto desktop = DesktopSession::attach(engine, argc, argv);
+    // Files named on the command line or by later starts, dock progress, notices, no sleep
+    // during a batch.
+    const auto desktop = DesktopSession::attach(engine, items.items);
+    if (desktop)
+        desktop->serve(service);
     return app.exec();
 }

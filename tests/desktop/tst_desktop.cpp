@@ -2,6 +2,7 @@
 // window did not watch, the sleep inhibitor (portal, else logind on a private system bus), the
 // dock's progress, and files named on the command line.
 
+#include "commandline.h"
 #include "conversionqueue.h"
 #include "desktoparguments.h"
 #include "desktopentry.h"
@@ -28,6 +29,8 @@
 
 #include <fstream>
 #include <memory>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
 
 Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
 
@@ -134,6 +137,10 @@ private slots:
     void arguments_data();
     void arguments();
     void commandLineAddsLikeADrop();
+    void commandLine_data();
+    void commandLine();
+    void answeredWithoutWindow_data();
+    void answeredWithoutWindow();
 
     void noticeTexts_data();
     void noticeTexts();
@@ -302,25 +309,147 @@ void TestDesktop::commandLineAddsLikeADrop()
                     "Window { Item { property ConversionQueue queue: ConversionQueue {} } }");
     QCOMPARE(engine.rootObjects().size(), 1);
 
+    // A name after "--" that starts with a dash is a file too; "--" itself is none.
+    QVERIFY(writeFile(media("-dash.mkv"), "x"));
     const QString folderUrl = QUrl::fromLocalFile(media("folder")).toString(QUrl::FullyEncoded);
-    std::vector<QByteArray> argv{
-        "tarnel",           QFile::encodeName(media("short 1.mkv")), "--verbose",
-        folderUrl.toUtf8(), QFile::encodeName(media("notes.txt")),   QFile::encodeName(media("short 1.mkv"))};
-    std::vector<char *> pointers;
-    for (QByteArray &a : argv)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    auto session = DesktopSession::attach(engine, int(argv.size()), pointers.data());
+    const CommandLine::Parsed command = CommandLine::parse(
+        {QFile::encodeName(media("short 1.mkv")), folderUrl.toUtf8(), QFile::encodeName(media("notes.txt")), "--",
+         QFile::encodeName(media("short 1.mkv")), "-dash.mkv"});
+    QCOMPARE(command.action, CommandLine::Action::Run);
+    const auto read = DesktopArguments::read(command.items, QFile::encodeName(media(QString())).chopped(1));
+    QCOMPARE(read.warnings, QStringList());
+    auto session = DesktopSession::attach(engine, read.items);
     QVERIFY(session);
 
     auto *queue = engine.rootObjects().first()->findChild<ConversionQueue *>();
     QVERIFY(queue);
     QCOMPARE(queue->count(), 0); // added after start-up, as a drop is
-    QTRY_COMPARE_WITH_TIMEOUT(queue->count(), 4, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(queue->count(), 5, patience);
     QStringList names;
     for (const auto &job : queue->jobList())
         names << job->path().mid(media(QString()).size());
-    QCOMPARE(names, (QStringList{"short 1.mkv", "folder/A.MP4", "folder/b.mkv", "folder/sub/c.avi"}));
+    QCOMPARE(names, (QStringList{"short 1.mkv", "folder/A.MP4", "folder/b.mkv", "folder/sub/c.avi", "-dash.mkv"}));
+    QVERIFY(QFile::remove(media("-dash.mkv")));
+}
+
+void TestDesktop::commandLine_data()
+{
+    QTest::addColumn<QList<QByteArray>>("given");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<QList<QByteArray>>("items");
+    QTest::addColumn<QString>("text"); // the Error line, or the start of the printed text
+
+    const QString help = QStringLiteral("Использование: tarnel [ПАРАМЕТР]… [ФАЙЛ | ПАПКА | URL]…\n");
+    const QString version = QStringLiteral("tarnel " TARNEL_VERSION "\n");
+    using L = QList<QByteArray>;
+    QTest::newRow("files only") << L{"a.mkv", "/b c/d"} << CommandLine::Action::Run << L{"a.mkv", "/b c/d"}
+                                << QString();
+    QTest::newRow("nothing") << L{} << CommandLine::Action::Run << L{} << QString();
+    QTest::newRow("--help") << L{"--help"} << CommandLine::Action::Help << L{} << help;
+    QTest::newRow("-h among files") << L{"a.mkv", "-h"} << CommandLine::Action::Help << L{"a.mkv"} << help;
+    QTest::newRow("--version") << L{"--version"} << CommandLine::Action::Version << L{} << version;
+    QTest::newRow("-v") << L{"-v"} << CommandLine::Action::Version << L{} << version;
+    QTest::newRow("help before version") << L{"-v", "--help"} << CommandLine::Action::Help << L{} << help;
+    QTest::newRow("compacted -hv") << L{"-hv"} << CommandLine::Action::Help << L{} << help;
+    QTest::newRow("unknown long option")
+        << L{"--fullscreen", "a.mkv"} << CommandLine::Action::Error << L{}
+        << QStringLiteral("tarnel: неизвестный параметр «--fullscreen» (справка: tarnel --help)");
+    QTest::newRow("unknown short option")
+        << L{"a.mkv", "-x"} << CommandLine::Action::Error << L{}
+        << QStringLiteral("tarnel: неизвестный параметр «-x» (справка: tarnel --help)");
+    QTest::newRow("a value where none is taken")
+        << L{"a.mkv", "--help=yes"} << CommandLine::Action::Error << L{}
+        << QStringLiteral("tarnel: параметр «--help» не принимает значения (справка: tarnel --help)");
+    QTest::newRow("after -- everything is a file")
+        << L{"a.mkv", "--", "--help", "-x", "--"} << CommandLine::Action::Run << L{"a.mkv", "--help", "-x", "--"}
+        << QString();
+    QTest::newRow("a lone dash is an argument") << L{"-"} << CommandLine::Action::Run << L{"-"} << QString();
+    // Windows-1251 and broken UTF-8: the bytes stay as they were.
+    QTest::newRow("bytes kept") << L{"\xcf\xe8\xf1\xfc\xec\xee.mkv", "\xd0.avi"} << CommandLine::Action::Run
+                                << L{"\xcf\xe8\xf1\xfc\xec\xee.mkv", "\xd0.avi"} << QString();
+}
+
+void TestDesktop::commandLine()
+{
+    QFETCH(QList<QByteArray>, given);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(QList<QByteArray>, items);
+    QFETCH(QString, text);
+
+    const CommandLine::Parsed parsed = CommandLine::parse(given);
+    QCOMPARE(parsed.action, action);
+    if (action == CommandLine::Action::Run || action == CommandLine::Action::Help)
+        QCOMPARE(parsed.items, items);
+    if (action == CommandLine::Action::Error) {
+        QVERIFY2(parsed.text.startsWith(text), qPrintable(parsed.text));
+        QVERIFY(!parsed.text.contains(QLatin1Char('\n')));
+    } else {
+        QVERIFY2(parsed.text.startsWith(text), qPrintable(parsed.text));
+    }
+    if (action == CommandLine::Action::Help) {
+        // What the arguments are and every option, in lines a terminal shows whole.
+        for (const char *part : {"ФАЙЛ, ПАПКА", "file:///", "-h, --help", "-v, --version", "--  "})
+            QVERIFY2(parsed.text.contains(QString::fromUtf8(part)), part);
+    }
+    if (action == CommandLine::Action::Version)
+        QVERIFY(parsed.text.contains(QStringLiteral("GPL")));
+    if (action == CommandLine::Action::Help || action == CommandLine::Action::Version)
+        for (const QString &line : parsed.text.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+}
+
+// The program itself: help, version and a mistyped option are answered with no display at all
+// (no DISPLAY, no WAYLAND_DISPLAY) and, with one, without a window: the program ends at once.
+void TestDesktop::answeredWithoutWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString help = QStringLiteral("Использование: tarnel");
+    const QString version = QStringLiteral("tarnel " TARNEL_VERSION "\n");
+    const QString unknown = QStringLiteral("tarnel: неизвестный параметр «--frobnicate» (справка: tarnel --help)\n");
+    for (const bool display : {false, true}) {
+        const char *where = display ? "with a display" : "no display";
+        QTest::addRow("--help, %s", where) << QStringList{"--help"} << display << 0 << help << QString();
+        QTest::addRow("-h and a file, %s", where) << QStringList{"x.mkv", "-h"} << display << 0 << help << QString();
+        QTest::addRow("--version, %s", where) << QStringList{"--version"} << display << 0 << version << QString();
+        QTest::addRow("unknown option, %s", where)
+            << QStringList{"--frobnicate", "x.mkv"} << display << 2 << QString() << unknown;
+    }
+}
+
+void TestDesktop::answeredWithoutWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcess tarnel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!display) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    }
+    tarnel.setProcessEnvironment(env);
+    tarnel.setStandardInputFile(QProcess::nullDevice());
+    tarnel.start(QStringLiteral(TARNEL_BINARY), arguments);
+    // A window would keep it running.
+    QVERIFY(tarnel.waitForFinished(10000));
+    QCOMPARE(tarnel.exitStatus(), QProcess::NormalExit);
+    const QString stdOut = QString::fromUtf8(tarnel.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(tarnel.readAllStandardError());
+    QVERIFY2(tarnel.exitCode() == status, qPrintable(stdErr));
+    if (out.isEmpty())
+        QCOMPARE(stdOut, QString());
+    else
+        QVERIFY2(stdOut.startsWith(out), qPrintable(stdOut));
+    QCOMPARE(stdErr, err);
 }
 
 // ---- notices ----
