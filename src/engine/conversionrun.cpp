@@ -210,10 +210,8 @@ QString ConversionRun::signalText(int signal)
 
 QString ConversionRun::noRoomText(qint64 estimate, qint64 free)
 {
-    const QLocale locale;
-    return QStringLiteral("не хватит места: нужно до ") +
-           locale.formattedDataSize(estimate, 1, QLocale::DataSizeSIFormat) + QStringLiteral(", свободно ") +
-           locale.formattedDataSize(free, 1, QLocale::DataSizeSIFormat);
+    return QStringLiteral("не хватит места: нужно до ") + Numbers::byteSize(estimate) +
+           QStringLiteral(", свободно ") + Numbers::byteSize(free);
 }
 
 void ConversionRun::setFlushObserverForTesting(std::function<void(const QByteArray &)> observer)
@@ -408,7 +406,7 @@ void ConversionRun::prepared(const std::optional<QString> &ffmpeg, Files::Kind k
             const Files::VolumeInfo volume = Files::volumeInfo(folder);
             if (volume.isFat && *estimate > Files::fatMaxFileBytes) {
                 p.failure = fatLimitText(outputName) + QStringLiteral(" (ожидается до ") +
-                            QLocale().formattedDataSize(*estimate, 1, QLocale::DataSizeSIFormat) +
+                            Numbers::byteSize(*estimate) +
                             QLatin1Char(')');
                 return p;
             }

@@ -25,4 +25,14 @@ std::optional<double> parseDouble(QStringView text)
     return parseDouble(QByteArrayView(text.toUtf8()));
 }
 
+QLocale interfaceLocale()
+{
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+QString byteSize(qint64 bytes, const QLocale &locale)
+{
+    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
 } // namespace Numbers

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QLocale>
+#include <QString>
 #include <QStringView>
 
 #include <optional>
@@ -11,5 +13,12 @@ namespace Numbers {
 
 std::optional<double> parseDouble(QByteArrayView text);
 std::optional<double> parseDouble(QStringView text);
+
+// The locale of the interface's texts: Russian, whatever the system's locale is, so that sizes
+// read "3,0 МБ" beside the Russian words.
+QLocale interfaceLocale();
+
+// A short size with decimal units ("12,3 МБ").
+QString byteSize(qint64 bytes, const QLocale &locale = interfaceLocale());
 
 } // namespace Numbers

@@ -101,16 +101,6 @@ QString fileCount(qint64 count)
                                        int(count));
 }
 
-QLocale interfaceLocale()
-{
-    return QLocale(QLocale::Russian, QLocale::Russia);
-}
-
-QString byteSize(qint64 bytes, const QLocale &locale)
-{
-    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
 double barFraction(double progress)
 {
     if (!std::isfinite(progress))

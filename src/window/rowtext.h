@@ -2,6 +2,7 @@
 
 #include "job.h"
 #include "mediainfo.h"
+#include "numbers.h"
 
 #include <QLocale>
 #include <QObject>
@@ -11,9 +12,8 @@
 // The texts the job rows and the file list show, built from the model's values.
 namespace RowText {
 
-// The locale of the window's texts: Russian, whatever the system's locale is, so that sizes read
-// "3,0 МБ" beside the Russian words.
-QLocale interfaceLocale();
+using Numbers::interfaceLocale;
+using Numbers::byteSize;
 
 // "1920×1080  ·  4:05  ·  H264  ·  → 12.3 MB": the facts known about the source, and the output
 // size once the job is done. Empty when nothing is known yet.
@@ -42,9 +42,6 @@ QString savingText();
 // "1 файл", "3 файла", "5 файлов": the number of jobs in the list, in the number form the
 // application's catalogue gives (see Translations).
 QString fileCount(qint64 count);
-
-// A short size with decimal units ("12,3 МБ").
-QString byteSize(qint64 bytes, const QLocale &locale = interfaceLocale());
 
 // The share of the progress bar to fill: `progress` held to 0…1, 0 when it is not a number.
 double barFraction(double progress);

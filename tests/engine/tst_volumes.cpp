@@ -468,9 +468,8 @@ private slots:
         QVERIFY(runBatch(queue, slowMachineMs));
         const Job *job = queue.jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
-        const qint64 estimate = 1800000LL * 20000 / 8 * 105 / 100 + 1048576;
-        QCOMPARE(job->message(), "файл больше 4 ГБ — предел FAT32: Film.mp4 (ожидается до " +
-                                     QLocale().formattedDataSize(estimate, 1, QLocale::DataSizeSIFormat) + ")");
+        // 1800 kbit/s × 20,000 s / 8 × 1.05 + 1 MiB = 4,726,048,576 bytes
+        QCOMPARE(job->message(), QStringLiteral("файл больше 4 ГБ — предел FAT32: Film.mp4 (ожидается до 4,7 ГБ)"));
         QCOMPARE(queue.log(), QStringList()); // ffmpeg never ran
         QCOMPARE(entries(folder), QStringList());
     }
