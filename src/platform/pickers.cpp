@@ -106,9 +106,19 @@ void chooseFilesAndFolders(QWindow *parent, const QString &message, std::functio
         for (const QString &path : dialog->selectedFiles())
             chosen << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
         chosen.removeDuplicates();
+        // While a path is typed, the panel selects each folder the text passes through on the way
+        // ("/media" on the way to "/media/Films"), and some stay selected: a folder picked beside
+        // a place inside it is such a passing selection, not the user's pick.
+        const auto passedThrough = [&chosen](const QString &folder) {
+            const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+            return std::any_of(chosen.cbegin(), chosen.cend(),
+                               [&inside](const QString &other) { return other.startsWith(inside); });
+        };
         QList<QUrl> urls;
-        for (const QString &path : std::as_const(chosen))
-            urls << QUrl::fromLocalFile(path);
+        for (const QString &path : std::as_const(chosen)) {
+            if (!passedThrough(path))
+                urls << QUrl::fromLocalFile(path);
+        }
         done(urls);
     });
     showOver(dialog, parent);

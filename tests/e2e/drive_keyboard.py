@@ -224,8 +224,9 @@ for name in outputs:
                                         check=True, capture_output=True, text=True).stdout)["streams"]
     video = [s for s in streams if s["codec_type"] == "video"]
     audio = [s for s in streams if s["codec_type"] == "audio"]
-    if len(video) != 1 or video[0]["width"] != 1280:
-        fail(f"{name}: not MP4 720p: {video}")
+    # The 320×240 pictures are inside the 1280×720 box: they keep their size.
+    if len(video) != 1 or video[0]["codec_name"] != "h264" or (video[0]["width"], video[0]["height"]) != (320, 240):
+        fail(f"{name}: not the 320×240 H.264 of MP4 720p: {video}")
     if len(audio) != 1 or audio[0].get("tags", {}).get("language") != "eng":
         fail(f"{name}: not the English track alone: {audio}")
 

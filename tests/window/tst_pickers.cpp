@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,6 +141,30 @@ private slots:
         // A cancelled panel changed nothing; the confirmed one moves the next start there.
         QCOMPARE(Pickers::startFolder(Pickers::Panel::Output), QDir(m_dir.path()).absolutePath());
         QCOMPARE(Pickers::startFolder(Pickers::Panel::Sources), QDir(m_dir.path()).absolutePath());
+    }
+
+    // A path typed into the name field, key by key from another folder: the folders the text
+    // passes through on the way are not picked with it.
+    void typedPathPicksOnlyItsEnd()
+    {
+        std::optional<QList<QUrl>> chosen;
+        Pickers::chooseFilesAndFolders(nullptr, QStringLiteral("x"), [&](const QList<QUrl> &urls) { chosen = urls; });
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(QStringLiteral("filesAndFoldersDialog"))));
+        dialog->setDirectory(QDir::rootPath());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        field->setFocus();
+        const QString target = m_dir.filePath(QStringLiteral("Season 1"));
+        for (const QChar c : target) {
+            QTest::keyClicks(field, QString(c));
+            QTest::qWait(5); // the panel's model loads each folder as the text reaches it
+        }
+        QTRY_COMPARE(field->text(), target);
+        button(dialog, QDialogButtonBox::Open)->click();
+        QTRY_VERIFY(chosen.has_value());
+        QCOMPARE(*chosen, QList<QUrl>{QUrl::fromLocalFile(target)});
+        QTRY_VERIFY(!openDialog(QStringLiteral("filesAndFoldersDialog")));
     }
 };
 
