@@ -104,7 +104,7 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     // The state in words, then the facts: waiting and cancelled rows must not read the same.
-    Accessible.description: job ? RowFormat.accessibleDescription(job.info, job.state, job.progress, job.outputSize, job.message) : ""
+    Accessible.description: job ? RowFormat.accessibleDescription(job.info, job.state, job.progress, job.outputSize, job.message, job.saving) : ""
     Accessible.focusable: true
 
     HoverHandler {

@@ -64,12 +64,16 @@ QString stateText(Job::State state, double progress, qint64 outputSize, const QS
 }
 
 QString accessibleDescription(const MediaInfo &info, Job::State state, double progress, qint64 outputSize,
-                              const QString &message, const QLocale &locale)
+                              const QString &message, bool saving, const QLocale &locale)
 {
     // The facts without the output size, which the state already tells.
     const QString facts = infoLine(info, Job::State::Waiting, 0, locale);
-    const QString status = stateText(state, progress, outputSize, message, locale);
-    return facts.isEmpty() ? status : status + QStringLiteral(". ") + facts;
+    const QString status = saving && state == Job::State::Running
+                               ? savingText()
+                               : stateText(state, progress, outputSize, message, locale);
+    if (facts.isEmpty())
+        return status;
+    return status + (status.endsWith(QChar(u'…')) ? QStringLiteral(" ") : QStringLiteral(". ")) + facts;
 }
 
 QString visibleName(const QString &name)
@@ -142,9 +146,9 @@ QString RowFormat::fileCount(qint64 count) const
 }
 
 QString RowFormat::accessibleDescription(const MediaInfo &info, Job::State state, double progress,
-                                         qint64 outputSize, const QString &message) const
+                                         qint64 outputSize, const QString &message, bool saving) const
 {
-    return RowText::accessibleDescription(info, state, progress, outputSize, message);
+    return RowText::accessibleDescription(info, state, progress, outputSize, message, saving);
 }
 
 QString RowFormat::visibleName(const QString &name) const

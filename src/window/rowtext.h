@@ -26,8 +26,10 @@ QString stateText(Job::State state, double progress, qint64 outputSize, const QS
                   const QLocale &locale = interfaceLocale());
 
 // What an assistive tool reads after a row's name: its state, then the facts about the source.
+// While the finished output is read back and flushed (`saving`), the state reads as the row shows it.
 QString accessibleDescription(const MediaInfo &info, Job::State state, double progress, qint64 outputSize,
-                              const QString &message, const QLocale &locale = interfaceLocale());
+                              const QString &message, bool saving = false,
+                              const QLocale &locale = interfaceLocale());
 
 // A file name shown on one line: control characters (a line break, a tab) become visible
 // marks, so the whole name and its extension stay readable.
@@ -67,7 +69,7 @@ public:
     Q_INVOKABLE QString savingText() const;
     Q_INVOKABLE QString fileCount(qint64 count) const;
     Q_INVOKABLE QString accessibleDescription(const MediaInfo &info, Job::State state, double progress,
-                                              qint64 outputSize, const QString &message) const;
+                                              qint64 outputSize, const QString &message, bool saving) const;
     Q_INVOKABLE QString visibleName(const QString &name) const;
     Q_INVOKABLE double fillWidth(double trackWidth, double progress) const;
 };

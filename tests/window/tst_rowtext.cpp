@@ -221,9 +221,24 @@ private slots:
             info.duration = 245;
             info.videoCodec = QStringLiteral("h264");
         }
-        QCOMPARE(RowText::accessibleDescription(info, state, progress, outputSize, message,
+        QCOMPARE(RowText::accessibleDescription(info, state, progress, outputSize, message, false,
                                                 QLocale(QLocale::English, QLocale::UnitedStates)),
                  expected);
+    }
+
+    // While the output is read back and flushed the row says so, and so does its description;
+    // the flag means nothing once the job has ended.
+    void accessibleDescriptionWhileSaving()
+    {
+        MediaInfo info;
+        info.width = 1920;
+        info.height = 1080;
+        info.duration = 245;
+        info.videoCodec = QStringLiteral("h264");
+        QCOMPARE(RowText::accessibleDescription(info, Job::State::Running, 1.0, 0, QString(), true),
+                 QStringLiteral("Сохранение на диск… 1920×1080  ·  4:05  ·  H264"));
+        QCOMPARE(RowText::accessibleDescription(info, Job::State::Done, 1.0, 3000000, QString(), true),
+                 QStringLiteral("Готово, 3,0 МБ. 1920×1080  ·  4:05  ·  H264"));
     }
 
     void visibleName_data()
