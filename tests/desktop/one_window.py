@@ -21,6 +21,10 @@ import time
 import pyatspi
 from gi.repository import Gio, GLib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import accessible  # noqa: E402
+from accessible import walk  # noqa: E402
+
 app, template = sys.argv[1:3]
 NAME = "org.tarnel.Tarnel"
 PATH = "/org/tarnel/Tarnel"
@@ -62,16 +66,7 @@ def pump(seconds):
 
 
 def wait_for(what, probe, timeout=30.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the accessible tree changes while the window builds
-            found = None
-        if found:
-            return found
-        pump(0.25)
-    fail(f"timed out waiting for {what}")
+    return accessible.wait_for(what, probe, fail, timeout, pause=lambda: pump(0.25))
 
 
 def env(**extra):
@@ -104,14 +99,6 @@ def bus_call(bus, name, path, iface, method, args, reply=None):
 def has_owner(bus):
     return bus_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                     "NameHasOwner", GLib.Variant("(s)", (NAME,)), "(b)").unpack()[0]
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
 
 
 def windows():

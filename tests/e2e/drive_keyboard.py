@@ -19,6 +19,9 @@ import urllib.parse
 
 import pyatspi
 
+import accessible
+from accessible import find_app, has, walk
+
 media, record, shots = sys.argv[1:4]
 os.makedirs(shots, exist_ok=True)
 log = []
@@ -32,35 +35,7 @@ def fail(message):
 
 
 def wait_for(what, probe, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under us
-            found = None
-        if found:
-            return found
-        time.sleep(0.2)
-    fail(f"timed out waiting for {what}")
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def has(node, which):
-    return node.getState().contains(which)
-
-
-def find_app():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "tarnel":
-            return app
-    return None
+    return accessible.wait_for(what, probe, fail, timeout)
 
 
 app = wait_for("the application on the accessibility bus", find_app)

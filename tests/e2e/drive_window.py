@@ -22,6 +22,9 @@ import urllib.parse
 
 import pyatspi
 
+import accessible
+from accessible import find_app, has, walk
+
 media, record, shots = sys.argv[1:4]
 app_pid = int(sys.argv[4]) if len(sys.argv) > 4 else None
 os.makedirs(shots, exist_ok=True)
@@ -34,35 +37,7 @@ def fail(message):
 
 
 def wait_for(what, probe, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under us while the window rebuilds
-            found = None
-        if found:
-            return found
-        time.sleep(0.25)
-    fail(f"timed out waiting for {what}")
-
-
-def find_app():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "tarnel":
-            return app
-    return None
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def state(node, which):
-    return node.getState().contains(which)
+    return accessible.wait_for(what, probe, fail, timeout)
 
 
 def find(root, role, name=None, pattern=None, visible=True):
@@ -73,7 +48,7 @@ def find(root, role, name=None, pattern=None, visible=True):
             continue
         if pattern is not None and not re.search(pattern, node.name or ""):
             continue
-        if visible and not state(node, pyatspi.STATE_VISIBLE):
+        if visible and not has(node, pyatspi.STATE_VISIBLE):
             continue
         return node
     return None
@@ -107,13 +82,13 @@ def bring(root, role, name):
     """The control, once it is shown: focusing a control below the fold scrolls it into view.
     Controls that are absent (not visible) never come."""
     node = control(root, role, name)
-    if not state(node, pyatspi.STATE_SHOWING):
+    if not has(node, pyatspi.STATE_SHOWING):
         try:
             do(node, "SetFocus")
         except SystemExit:
             return None
             time.sleep(0.2)
-    return node if state(node, pyatspi.STATE_SHOWING) else None
+    return node if has(node, pyatspi.STATE_SHOWING) else None
 
 
 def window_of(app):
@@ -141,13 +116,13 @@ shot(app, "e2e-1-start.png")
 # 1. The source panel: type the folder and confirm.
 do(wait_for("the drop zone's button", lambda: find(window, "push button", "Выбрать файлы")), "Press")
 dialog = wait_for("the source panel", lambda: next(
-    (n for n in walk(app) if n.getRoleName() in ("dialog", "file chooser") and state(n, pyatspi.STATE_VISIBLE)), None))
+    (n for n in walk(app) if n.getRoleName() in ("dialog", "file chooser") and has(n, pyatspi.STATE_VISIBLE)), None))
 shot(app, "e2e-2-panel.png")
 
 
 def file_name_field():
-    fields = [n for n in walk(dialog) if n.getRoleName() == "text" and state(n, pyatspi.STATE_EDITABLE)
-              and state(n, pyatspi.STATE_VISIBLE)]
+    fields = [n for n in walk(dialog) if n.getRoleName() == "text" and has(n, pyatspi.STATE_EDITABLE)
+              and has(n, pyatspi.STATE_VISIBLE)]
     named = [n for n in fields if re.search(r"name|имя", n.name or "", re.I)]
     return (named or fields or [None])[-1]
 
@@ -164,10 +139,10 @@ shot(app, "e2e-3-added.png")
 # 2. A preset other than the first, and the English track.
 preset = control(window, "radio button", "MP4 720p")
 do(preset, "Press")
-wait_for("MP4 720p selected", lambda: state(preset, pyatspi.STATE_CHECKED))
+wait_for("MP4 720p selected", lambda: has(preset, pyatspi.STATE_CHECKED))
 english = wait_for("the English segment", lambda: bring(window, "radio button", "Английская"))
 do(english, "Press")
-wait_for("the English segment chosen", lambda: state(english, pyatspi.STATE_CHECKED))
+wait_for("the English segment chosen", lambda: has(english, pyatspi.STATE_CHECKED))
 shot(app, "e2e-4-settings.png")
 
 # 3. Convert.
