@@ -1,30 +1,31 @@
 #pragma once
 
-#include "errortail.h"
 #include "files.h"
+#include "heldfile.h"
 #include "job.h"
+#include "outputcommit.h"
+#include "outputplacement.h"
 #include "preset.h"
+#include "runfiles.h"
+#include "shellcommandline.h"
+#include "temporaryoutput.h"
 #include "trackchoice.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
-#include <QLoggingCategory>
-
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class FfmpegProcess;
 class OutputNaming;
-class QProcess;
-
-// Each run's command line, exit status and verdict: off unless enabled
-// (QT_LOGGING_RULES="tarnel.run.info=true").
-Q_DECLARE_LOGGING_CATEGORY(runLog)
+class RunPhase;
+namespace Files {
+class ArgumentPath;
+}
 
 // The ffmpeg arguments for converting `source` into `output` with `preset`, keeping the audio
 // stream `audioStream` (its number among the source's audio streams), or no audio at all when
@@ -32,10 +33,6 @@ Q_DECLARE_LOGGING_CATEGORY(runLog)
 // `info` (or for a plain source) they are the preset's options unchanged.
 QStringList ffmpegArguments(const QString &source, const QString &output, const Preset &preset,
                             std::optional<qint64> audioStream, const MediaInfo &info = MediaInfo());
-
-// `program` and `arguments` as one line a POSIX shell runs unchanged: each word that holds
-// anything but letters, digits and -_./:=+,@% is put in single quotes.
-QString shellCommandLine(const QString &program, const QStringList &arguments);
 
 // One conversion of one job by one ffmpeg process: finding ffmpeg, probing a source not yet
 // known, deciding the destination (through OutputNaming), the hidden temporary file ffmpeg
@@ -45,7 +42,7 @@ QString shellCommandLine(const QString &program, const QStringList &arguments);
 // learns them from `began`, `saving` and the typed `finished`.
 // Lives on the main thread, which it never holds on a volume: every file-system call of the run
 // (folders, names, the temporary file, the read-back, the flush, the move) is made on
-// Scheduling::volumePool().
+// Scheduling::volumePool(): OutputPlacement before ffmpeg, OutputCommit after it.
 class ConversionRun : public QObject
 {
     Q_OBJECT
@@ -106,12 +103,13 @@ public:
 
     // Test seam: called on the volume thread with the path of each file flushed (the output
     // before it takes its name, then its folder), before the flush.
-    static void setFlushObserverForTesting(std::function<void(const QByteArray &)> observer);
+    static void setFlushObserverForTesting(std::function<void(const QByteArray &)> observer)
+    {
+        OutputCommit::setFlushObserverForTesting(std::move(observer));
+    }
 
-    // The hidden name ffmpeg writes under: short whatever the destination's length, so that it
-    // fits where the destination fits.
-    static QByteArray temporaryName(const QString &ext);
-    static bool isTemporaryName(const QByteArray &name);
+    // True for the name of a hidden file ffmpeg writes under (TemporaryOutput).
+    static bool isTemporaryName(const QByteArray &name) { return TemporaryOutput::isName(name); }
 
     // The texts of failures found before ffmpeg runs.
     static QString notRegularText();
@@ -127,9 +125,6 @@ public:
     // The pre-flight failures of a rate-capped preset: the estimate passes the free space.
     static QString noRoomText(qint64 estimate, qint64 free);
 
-    // What the run has told the state of, shared with its work on the volume threads.
-    enum Phase { Working, Cancelled, Committing };
-
 signals:
     // ffmpeg is about to start writing `destination`.
     void began(const QByteArray &destination);
@@ -137,43 +132,19 @@ signals:
     void saving();
     void finished(const ConversionRun::Result &result);
 
-public:
-    // The hidden file ffmpeg writes: removed (off the main thread) unless it took its name.
-    struct Temporary;
-    struct Placement;
-    struct Completion;
-
 private:
     void prepared(const std::optional<QString> &ffmpeg, Files::Kind kind,
                   const std::optional<MediaInfo> &info);
-    void placed(const Placement &placement);
-    void launch(const QString &ffmpeg);
-    void readOutput();
-    void handleLine(const QByteArray &line);
+    void placed(const OutputPlacement &placement);
+    void launch();
     void processEnded(int exitCode, bool crashed);
-    void launchFailed();
-    void completeExited();
-    // Ends the run on the volume thread: judges the source by the file ffmpeg read, then fails
-    // with `failure` when there is one, else reads the output back, flushes it and moves it.
-    void complete(QString failure, bool sizeLimit);
-    void completed(const Completion &completion);
+    // Ends the run on the volume thread (OutputCommit): fails with `failure` when there is one,
+    // else reads the output back, flushes it and moves it to its name.
+    void complete(const QString &failure, bool sizeLimit);
+    void completed(const OutputCommit::Result &commit);
     void finish(Result result);
     void report(const Result &result);
     void fail(const QString &message, bool logged);
-    void sweepLeftovers(const QByteArray &folder) const;
-    void discardTemporary();
-
-    // What identifies a file's content cheaply: the source's is compared before and after ffmpeg
-    // reads it, the replaced output's before and after ffmpeg writes.
-    struct SourceStamp
-    {
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        friend bool operator==(const SourceStamp &, const SourceStamp &) = default;
-    };
-    static std::optional<SourceStamp> stampOf(const QByteArray &path);
 
     std::shared_ptr<Job> m_job;
     Settings m_settings;
@@ -182,29 +153,18 @@ private:
     std::function<bool()> m_stopRequested;
 
     QString m_ffmpeg;
-    QProcess *m_process = nullptr;
-    QTimer m_killTimer;
-    std::shared_ptr<Files::ArgumentPath> m_sourceArgument;
-    std::shared_ptr<Files::ArgumentPath> m_folderArgument;
-    std::shared_ptr<Temporary> m_temporary;        // the file ffmpeg writes, until it has its name
-    std::shared_ptr<Files::HeldFile> m_sourceFile; // the source as ffmpeg opened it
-    std::optional<Files::HeldFile::Stamp> m_sourceStamp;
-    std::shared_ptr<std::atomic_int> m_phase;
-    QByteArray m_destination;                   // native path of the output
-    bool m_replaces = false;                    // the destination is this source's own earlier output
-    std::optional<SourceStamp> m_replacedStamp; // that output, as it was when it was chosen
-    bool m_writing = false;                     // the destination is recorded as being written by this window
+    FfmpegProcess *m_process = nullptr;
+    OutputPlacement m_placement; // where the output goes, and what ffmpeg is given
+    RunFiles m_files; // the file ffmpeg writes, until it has its name; the source as ffmpeg opened it
+    std::shared_ptr<RunPhase> m_phase;
+    QByteArray m_destination; // native path of the output
+    bool m_writing = false;   // the destination is recorded as being written by this window
     bool m_newWrittenEntry = false;
     std::optional<qint64> m_audioStream;
-    QString m_temporaryText; // the file ffmpeg writes, as ffmpeg was given it
-    QStringList m_arguments;
-    double m_duration = 0;
-    ErrorTail m_tail;
-    QStringList m_ioFindings; // error lines that name a read or write failure, oldest first
+    QString m_temporaryText;  // the file ffmpeg writes, as ffmpeg was given it
     bool m_preparing = false; // finding ffmpeg, probing, placing the output
     bool m_completing = false;
     bool m_finished = false;
-    bool m_removing = false; // the hidden file of a run that did not finish is being removed
     bool m_reported = false; // `finished` was emitted
 };
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The newest lines of ffmpeg's error output; the newest one becomes a failure message.
+// The newest lines of ffmpeg's error output, of which the failure message is made.
 class ErrorTail
 {
 public:
@@ -15,8 +15,6 @@ public:
             m_lines.removeFirst();
         m_lines.append(line);
     }
-    bool isEmpty() const { return m_lines.isEmpty(); }
-    QString newest() const { return m_lines.isEmpty() ? QString() : m_lines.constLast(); }
     QStringList lines() const { return m_lines; }
 
 private:

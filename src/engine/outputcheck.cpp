@@ -1,5 +1,6 @@
 #include "outputcheck.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,6 +151,40 @@ Index index(const QByteArray &path, const QString &ext)
         return Index::Missing;
     const QByteArray last = file.at(file.size() - pack, 4);
     return last == QByteArray("\x00\x00\x01\xba", 4) ? Index::Present : Index::Missing;
+}
+
+Expectation expectation(const MediaInfo &source, bool video, std::optional<qint64> audioStream)
+{
+    // From the earliest start to the latest end of the picture and the one sound kept (a longer
+    // second sound track or subtitle stream makes the container longer than that); the
+    // container's figure where a kept stream has no duration of its own.
+    std::optional<double> start;
+    std::optional<double> end;
+    const auto keep = [&](std::optional<double> from, std::optional<double> seconds) {
+        if (!seconds)
+            return false;
+        const double s = from.value_or(0);
+        start = start ? qMin(*start, s) : s;
+        end = end ? qMax(*end, s + *seconds) : s + *seconds;
+        return true;
+    };
+    const auto keptSeconds = [&]() -> double {
+        if (video && !keep(source.videoStart, source.videoDuration))
+            return source.duration;
+        if (audioStream) {
+            const auto track = std::find_if(source.tracks.cbegin(), source.tracks.cend(),
+                                            [&](const AudioTrack &t) { return t.id == *audioStream; });
+            if (track == source.tracks.cend() || !keep(track->startTime, track->duration))
+                return source.duration;
+        }
+        return start && end ? qMin(*end - *start, source.duration > 0 ? source.duration : *end - *start)
+                            : source.duration;
+    };
+    Expectation e;
+    e.video = video;
+    e.audio = audioStream.has_value();
+    e.sourceSeconds = keptSeconds();
+    return e;
 }
 
 QString sourceEndsText(double outputSeconds, double sourceSeconds)

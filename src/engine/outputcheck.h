@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The read-back of a finished output before it takes its name: a file is complete only when its
 // container's index is in place, it holds the streams the conversion made, and it lasts as long as
 // the source (ffmpeg exits 0 after a full volume or a source that ends early).
@@ -34,6 +36,10 @@ struct Expectation
     bool audio = false;       // a sound stream was asked for
     double sourceSeconds = 0; // the source's probed duration; 0 when unknown (nothing compared)
 };
+
+// What a conversion of `source` should give: the picture when `video`, the sound `audioStream`
+// when there is one, lasting as long as those kept streams last in the source.
+Expectation expectation(const MediaInfo &source, bool video, std::optional<qint64> audioStream);
 
 // Why `output` (as ffprobe read it back) is not a complete conversion, in Russian; empty when it
 // is one. An output longer than the source is no fault (some containers under-report).

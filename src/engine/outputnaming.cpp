@@ -1,22 +1,11 @@
 #include "outputnaming.h"
 
+#include "enginelog.h"
 #include "nativeurl.h"
 
-namespace {
+#include <QFile>
 
-class DiskIdentity final : public FileIdentity
-{
-public:
-    bool occupied(const QByteArray &path) const override { return Files::occupied(path); }
-    std::optional<Files::FileId> identity(const QByteArray &path) const override
-    {
-        return Files::identity(path);
-    }
-    std::optional<QByteArray> mark(const QByteArray &path) const override
-    {
-        return Files::attribute(path, OutputNaming::markAttribute);
-    }
-};
+namespace {
 
 QByteArray markedSource(const QByteArray &mark)
 {
@@ -32,12 +21,6 @@ QByteArray markedPreset(const QByteArray &mark)
 }
 
 } // namespace
-
-const FileIdentity &FileIdentity::disk()
-{
-    static const DiskIdentity instance;
-    return instance;
-}
 
 const QByteArray OutputNaming::defaultFolderName = QByteArrayLiteral("Tarnel Converted");
 
@@ -78,12 +61,12 @@ OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const Q
     if (!m_files.occupied(candidate)) {
         // Nothing there yet, but another job of this window may be about to put its output there.
         if (writtenByPath != m_writtenPaths.cend() && writtenByPath.value() != maker)
-            return Verdict::Occupied;
+            return Verdict::ThisWindow;
         return Verdict::Free;
     }
     const std::optional<Files::FileId> id = m_files.identity(candidate);
     if (id && ((sourceId && *id == *sourceId) || m_sources.contains(*id)))
-        return Verdict::Occupied;
+        return Verdict::Source;
     // A file this window wrote is known by identity; the name alone speaks for it only where the
     // file cannot be identified. Another file put under that name since is not this window's.
     std::optional<QByteArray> writer;
@@ -95,10 +78,10 @@ OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const Q
         writer = writtenByPath.value();
     }
     if (writer)
-        return *writer == maker ? Verdict::Own : Verdict::Occupied;
+        return *writer == maker ? Verdict::Own : Verdict::ThisWindow;
     if (const std::optional<QByteArray> mark = m_files.mark(candidate)) {
         if (markedPreset(*mark) != presetId.toUtf8())
-            return Verdict::Occupied;
+            return markedSource(*mark) == source ? Verdict::OtherPreset : Verdict::Occupied;
         const QByteArray marked = markedSource(*mark);
         if (marked == source)
             return Verdict::Own;
@@ -123,18 +106,50 @@ OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const Q
     const std::optional<Files::FileId> sourceId = m_files.identity(source);
 
     QByteArray candidate = prefix + base + suffix;
+    const QByteArray first = candidate;
+    const char *passedOver = nullptr; // why the first candidate was not taken
+    const auto decided = [&](const QByteArray &path, bool replaces, const char *reason) -> Destination {
+        if (passedOver)
+            qCInfo(namingLog).noquote().nospace()
+                << "output of " << QFile::decodeName(source) << ": " << QFile::decodeName(path) << " ("
+                << QFile::decodeName(NativeUrl::fileName(first)) << " is " << passedOver << ")";
+        else
+            qCInfo(namingLog).noquote().nospace() << "output of " << QFile::decodeName(source) << ": "
+                                                  << QFile::decodeName(path) << " (" << reason << ")";
+        return {path, replaces};
+    };
     // Bounded, so that a folder that answers to every name cannot hold the window.
     for (int n = 1; n <= 100000; ++n) {
-        if (!taken.contains(candidate)) {
-            const Verdict v = verdict(candidate, maker, source, presetId, sourceId);
-            if (v != Verdict::Occupied)
-                return {candidate, v == Verdict::Own};
-        }
+        const Verdict v = taken.contains(candidate) ? Verdict::Occupied
+                                                    : verdict(candidate, maker, source, presetId, sourceId);
+        if (v == Verdict::Free || v == Verdict::Own)
+            return decided(candidate, v == Verdict::Own, why(v));
+        if (!passedOver)
+            passedOver = taken.contains(candidate) ? "found taken at the move" : why(v);
         const QByteArray mark =
             n == 1 ? QByteArrayLiteral(" (Tarnel)") : " (Tarnel " + QByteArray::number(n) + ')';
         candidate = prefix + base + mark + suffix;
     }
-    return {candidate, false};
+    return decided(candidate, false, "no free name found");
+}
+
+const char *OutputNaming::why(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Free:
+        return "free";
+    case Verdict::Own:
+        return "replaces the earlier output of this source and preset";
+    case Verdict::Source:
+        return "a listed source";
+    case Verdict::ThisWindow:
+        return "another job's output";
+    case Verdict::OtherPreset:
+        return "this source's output of another preset";
+    case Verdict::Occupied:
+        break;
+    }
+    return "another file, kept";
 }
 
 bool OutputNaming::beginWriting(const QByteArray &path, const QByteArray &source, const QString &presetId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileidentity.h"
 #include "files.h"
 
 #include <QByteArray>
@@ -8,24 +9,6 @@
 #include <QString>
 
 #include <optional>
-
-// What output naming asks of the disk, and nothing more: tests answer it from a table.
-class FileIdentity
-{
-public:
-    virtual ~FileIdentity() = default;
-    // True when something answers to `path`: a file, a folder, a link that leads nowhere, or, on a
-    // volume that folds case, a file under another spelling of the name.
-    virtual bool occupied(const QByteArray &path) const = 0;
-    // The file `path` reaches (links followed); none when nothing answers.
-    virtual std::optional<Files::FileId> identity(const QByteArray &path) const = 0;
-    // The mark a finished conversion leaves on its output: the source's path and the preset's
-    // id. None when the file carries none (or the volume keeps no extended attributes).
-    virtual std::optional<QByteArray> mark(const QByteArray &path) const = 0;
-
-    // The real file system.
-    static const FileIdentity &disk();
-};
 
 // Where the output of a source goes.
 //  - Folder: the chosen output folder, or "Tarnel Converted" beside the source.
@@ -80,7 +63,16 @@ public:
                     const std::optional<Files::FileId> &file);
 
 private:
-    enum class Verdict { Free, Own, Occupied };
+    // What answers to a candidate name: nothing, this source's own earlier output, or why it is kept.
+    enum class Verdict {
+        Free,
+        Own,
+        Source,      // a listed source
+        ThisWindow,  // an output another source's job of this window wrote or is writing
+        OtherPreset, // this source's output of another preset
+        Occupied,    // any other file of the user's
+    };
+    static const char *why(Verdict verdict);
     Verdict verdict(const QByteArray &candidate, const QByteArray &maker, const QByteArray &source,
                     const QString &presetId, const std::optional<Files::FileId> &sourceId) const;
 

@@ -1,6 +1,8 @@
 #include "mediainfo.h"
 
+#include "argumentpath.h"
 #include "files.h"
+#include "medialog.h"
 #include "numbers.h"
 #include "process.h"
 #include "tools.h"
@@ -14,11 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-size_t qHash(const AudioTrack &track, size_t seed)
-{
-    return qHashMulti(seed, track.id, track.language, track.title, track.channels);
-}
 
 namespace {
 
@@ -226,12 +223,30 @@ MediaInfo MediaInfo::probe(const QByteArray &nativePath)
     if (!absolute.startsWith('/'))
         absolute = QFile::encodeName(QFileInfo(QFile::decodeName(nativePath)).absoluteFilePath());
     const Files::ArgumentPath argument(absolute);
-    const ProcessResult result =
-        Processes::run(*ffprobe, probeArguments(argument.text()), std::chrono::milliseconds(probeTimeoutMs),
-                       Processes::Priority::Background);
-    if (!result.started || result.timedOut || result.abandoned)
+    const QStringList arguments = probeArguments(argument.text());
+    qCInfo(probeLog).noquote().nospace() << "probe " << QFile::decodeName(absolute) << ": " << *ffprobe << ' '
+                                         << arguments.join(QLatin1Char(' '));
+    const ProcessResult result = Processes::run(
+        *ffprobe, arguments, std::chrono::milliseconds(probeTimeoutMs), Processes::Priority::Background);
+    if (!result.started || result.timedOut || result.abandoned) {
+        qCInfo(probeLog).noquote().nospace()
+            << "probe " << QFile::decodeName(absolute) << ": no answer: "
+            << (!result.started   ? QStringLiteral("ffprobe did not start: ") + result.errorText
+                : result.timedOut ? QStringLiteral("no answer within %1 ms, killed").arg(probeTimeoutMs)
+                                  : QStringLiteral("the program is quitting"));
         return {};
-    return fromJson(result.standardOutput);
+    }
+    const MediaInfo info = fromJson(result.standardOutput);
+    QStringList tracks;
+    for (const AudioTrack &t : info.tracks)
+        tracks.append(
+            QStringLiteral("%1:%2").arg(t.id).arg(t.language.isEmpty() ? QStringLiteral("-") : t.language));
+    qCInfo(probeLog).noquote().nospace()
+        << "probe " << QFile::decodeName(absolute) << ": ffprobe exited with status " << result.exitCode
+        << "; duration " << info.duration << " s, video "
+        << (info.videoCodec.isEmpty() ? QStringLiteral("none") : info.videoCodec) << ' ' << info.width << 'x'
+        << info.height << ", audio tracks [" << tracks.join(QStringLiteral(", ")) << ']';
+    return info;
 }
 
 MediaInfo MediaInfo::fromJson(const QByteArray &json)
@@ -326,10 +341,8 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
         }
         info.fieldOrder = text(stream.value(QLatin1String("field_order")));
         info.colorTransfer = text(stream.value(QLatin1String("color_transfer")));
-        info.colorPrimaries = text(stream.value(QLatin1String("color_primaries")));
         info.colorSpace = text(stream.value(QLatin1String("color_space")));
-        info.pixelFormat = text(stream.value(QLatin1String("pix_fmt")));
-        info.bitDepth = bitDepthOf(info.pixelFormat);
+        info.bitDepth = bitDepthOf(text(stream.value(QLatin1String("pix_fmt"))));
         info.videoStart = numberText(stream.value(QLatin1String("start_time")));
         info.frameRate =
             ratio(text(stream.value(QLatin1String("avg_frame_rate"))), QLatin1Char('/')).value_or(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audiotrack.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
@@ -7,36 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
-
-// One audio stream of a source.
-class AudioTrack
-{
-    Q_GADGET
-    Q_PROPERTY(qint64 id MEMBER id CONSTANT)
-    Q_PROPERTY(QString language MEMBER language CONSTANT)
-    Q_PROPERTY(QString title MEMBER title CONSTANT)
-    Q_PROPERTY(qint64 channels MEMBER channels CONSTANT)
-
-public:
-    qint64 id = 0;    // position among the source's audio streams: the N of ffmpeg's "0:a:N"
-    QString language; // language tag as ffprobe prints it ("rus", "eng"); empty when none
-    QString title;    // title tag; empty when none
-    qint64 channels = 2;
-    qint64 streamIndex = -1;         // ffprobe's overall stream index; -1 when not known
-    qint64 sampleRate = 0;           // Hz; 0 when not given
-    std::optional<double> startTime; // seconds on the source's timeline, when given
-    // Flagged as commentary, or as made for the visually or hearing impaired: not the main sound.
-    bool secondary = false;
-    std::optional<double> duration;  // seconds of this stream alone, when given
-
-    // Identity is the four fields a listener tells tracks apart by; the rest is technical detail.
-    friend bool operator==(const AudioTrack &a, const AudioTrack &b)
-    {
-        return a.id == b.id && a.language == b.language && a.title == b.title && a.channels == b.channels;
-    }
-};
-
-size_t qHash(const AudioTrack &track, size_t seed = 0);
 
 // What ffprobe reported about a source. Zero or empty means ffprobe gave no value.
 class MediaInfo
@@ -66,9 +38,7 @@ public:
     int rotation = 0;      // display rotation in degrees, 0, 90, 180 or 270
     QString fieldOrder;    // "progressive", "tt", "bb", "tb", "bt", "unknown"; empty when not given
     QString colorTransfer; // "bt709", "smpte2084", "arib-std-b67", …; empty when not given
-    QString colorPrimaries;
     QString colorSpace;
-    QString pixelFormat;
     int bitDepth = 0;                 // bits per sample of the picture; 0 when not known
     double frameRate = 0;             // average frames per second; 0 when not given
     std::optional<double> videoStart; // seconds on the source's timeline, when given
@@ -114,4 +84,3 @@ public:
 };
 
 Q_DECLARE_METATYPE(MediaInfo)
-Q_DECLARE_METATYPE(AudioTrack)

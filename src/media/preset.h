@@ -1,51 +1,13 @@
 #pragma once
 
+#include "audioformat.h"
+#include "videoformat.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
-
-// The picture a preset makes: a fixed frame the picture is fitted into with black bars, or a box
-// the picture is brought inside.
-struct Frame
-{
-    enum class Fit {
-        Padded, // exactly width×height: the picture fitted inside, centred on black bars
-        Inside, // at most width×height for a landscape picture; an upright one at most width tall
-    };
-    Fit fit = Fit::Inside;
-    int width = 0;
-    int height = 0;
-};
-
-// The video encoder and its options. Rates are in kbit/s; 0 (or empty) leaves an option out.
-struct VideoFormat
-{
-    QString codec;   // ffmpeg encoder: "libx264", "mpeg4", "mpeg2video"
-    QString tag;     // the codec tag written into the container ("XVID"), or empty
-    QString profile; // "baseline"; empty: the encoder's own choice
-    QString level;   // "3.0", "5"; empty: the encoder's own choice
-    QString speed;   // the encoder's speed preset ("medium"), or empty
-    int crf = 0;     // constant quality (x264)
-    int qscale = 0;  // fixed quantiser (MPEG-4 Part 2)
-    int bitrate = 0; // average rate
-    int maxrate = 0; // rate cap, with its buffer
-    int bufsize = 0;
-    int frameRate = 0;       // fixed frames per second; 0 keeps the source's rate
-    int keyframeSeconds = 0; // a keyframe at least this often (with a fixed rate)
-    Frame frame;
-};
-
-// The audio encoder and its options.
-struct AudioFormat
-{
-    QString codec;   // ffmpeg encoder: "aac", "libmp3lame", "mp2"
-    QString profile; // "aac_low", or empty
-    int channels = 2;
-    int bitrate = 0;    // kbit/s
-    int sampleRate = 0; // Hz; 0 keeps the source's rate
-};
 
 // One conversion profile, equal to another exactly when their ids are equal. What it makes is
 // stated in typed fields; the ffmpeg options are built from them (`args`).

@@ -58,6 +58,25 @@ bool needsRateFilter(const Preset &preset, const MediaInfo &info)
 
 } // namespace
 
+Streams streams(const Preset &preset, const MediaInfo &info, TrackChoice choice)
+{
+    Streams s;
+    s.audioStream = TrackChoices::index(choice, info.tracks);
+    const bool knowsAnything =
+        info.duration > 0 || info.width > 0 || !info.videoCodec.isEmpty() || !info.tracks.isEmpty();
+    if (!knowsAnything)
+        return s;
+    const bool hasVideo = info.width > 0 || !info.videoCodec.isEmpty();
+    const bool hasAudio = !info.tracks.isEmpty();
+    if (preset.hasVideo && !hasVideo)
+        s.lack = Streams::Lack::Video;
+    else if (!preset.hasVideo && !hasAudio)
+        s.lack = Streams::Lack::Audio;
+    else if (!hasAudio)
+        s.audioStream.reset(); // the picture alone
+    return s;
+}
+
 QList<Trait> traits(const Preset &preset, const MediaInfo &info, std::optional<qint64> audioStream)
 {
     QList<Trait> found;

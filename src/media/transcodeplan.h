@@ -2,6 +2,7 @@
 
 #include "mediainfo.h"
 #include "preset.h"
+#include "trackchoice.h"
 
 #include <QStringList>
 
@@ -28,6 +29,17 @@ enum class Trait {
     HighSampleRate,  // sound above 48 kHz is brought to 48 kHz
     Timecode,        // no timecode track is written into an MP4
 };
+
+// What the source gives a preset: the sound kept, or what it lacks for the preset.
+struct Streams
+{
+    enum class Lack { Nothing, Video, Audio };
+    Lack lack = Lack::Nothing;
+    std::optional<qint64> audioStream; // the N of "0:a:N"; none: the picture alone
+};
+// Decided by what the probe found; a source it could not read at all is left to ffmpeg (the
+// stream of `choice` is kept, and ffmpeg tells what is missing).
+Streams streams(const Preset &preset, const MediaInfo &info, TrackChoice choice);
 
 // The traits that change the command line of `preset` for this source (empty for a plain source).
 QList<Trait> traits(const Preset &preset, const MediaInfo &info, std::optional<qint64> audioStream);

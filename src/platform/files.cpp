@@ -1,6 +1,5 @@
 #include "files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHashFunctions>
 
@@ -57,6 +56,15 @@ std::optional<FileId> identity(const QByteArray &path)
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
         return std::nullopt;
     return FileId{st.st_dev, st.st_ino};
+}
+
+std::optional<FileStamp> stamp(const QByteArray &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     FileId{st.st_dev, st.st_ino}};
 }
 
 bool occupied(const QByteArray &path)
@@ -243,35 +251,6 @@ VolumeInfo volumeInfo(const QByteArray &path)
     return info;
 }
 
-HeldFile::~HeldFile()
-{
-    close();
-}
-
-bool HeldFile::open(const QByteArray &path)
-{
-    close();
-    // Non-blocking: a FIFO put in the source's place meanwhile must not hold the opener.
-    m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    return m_fd >= 0;
-}
-
-std::optional<HeldFile::Stamp> HeldFile::stamp() const
-{
-    struct stat st;
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-        return std::nullopt;
-    return Stamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-void HeldFile::close()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
 MoveResult moveWithoutReplacing(const QByteArray &from, const QByteArray &to, int *error)
 {
     const auto failed = [error](int e) {
@@ -319,48 +298,6 @@ bool setAttribute(const QByteArray &path, const char *name, const QByteArray &va
     return ::setxattr(path.constData(), name, value.constData(), size_t(value.size()), 0) == 0;
 }
 
-LockedFile::~LockedFile()
-{
-    close();
-}
-
-int LockedFile::create(const QByteArray &path)
-{
-    close();
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(path.constData());
-        return e;
-    }
-    m_fd = fd;
-    return 0;
-}
-
-int LockedFile::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void LockedFile::adopt(int fd)
-{
-    close();
-    m_fd = fd;
-}
-
-void LockedFile::close()
-{
-    if (m_fd >= 0) {
-        ::close(m_fd); // the lock goes with the last descriptor of this open file
-        m_fd = -1;
-    }
-}
-
 bool isLocked(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
@@ -399,42 +336,6 @@ QList<QByteArray> entryNames(const QByteArray &folder)
 bool isRepresentable(const QByteArray &native)
 {
     return QFile::encodeName(QFile::decodeName(native)) == native;
-}
-
-ArgumentPath::ArgumentPath(const QByteArray &native)
-{
-    if (isRepresentable(native)) {
-        m_text = QFile::decodeName(native);
-        return;
-    }
-    QByteArray folderTemplate = QFile::encodeName(QDir::tempPath()) + "/tarnel-arg-XXXXXX";
-    if (char *made = ::mkdtemp(folderTemplate.data())) {
-        m_folder = made;
-        const std::string target = native.toStdString();
-        const std::string dot = target.substr(target.find_last_of('/') + 1);
-        const auto extAt = dot.find_last_of('.');
-        const QByteArray link =
-            m_folder + "/source" +
-            (extAt == std::string::npos ? QByteArray() : QByteArray(dot.substr(extAt).c_str()));
-        // Only the extension is kept; it may itself hold bytes that are not UTF-8.
-        const QByteArray safeLink = isRepresentable(link) ? link : m_folder + "/source";
-        if (::symlink(native.constData(), safeLink.constData()) == 0) {
-            m_link = safeLink;
-            m_text = QFile::decodeName(safeLink);
-            return;
-        }
-        ::rmdir(m_folder.constData());
-        m_folder.clear();
-    }
-    m_text = QFile::decodeName(native);
-}
-
-ArgumentPath::~ArgumentPath()
-{
-    if (!m_link.isEmpty())
-        ::unlink(m_link.constData());
-    if (!m_folder.isEmpty())
-        ::rmdir(m_folder.constData());
 }
 
 } // namespace Files

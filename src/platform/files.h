@@ -37,6 +37,19 @@ Kind kind(const QByteArray &path);
 // The file that `path` reaches, links followed; none when nothing answers.
 std::optional<FileId> identity(const QByteArray &path);
 
+// What tells a file's content apart cheaply: its size, its modification time and which file it is.
+// A file rewritten in place, or another file put under the name, stamps differently.
+struct FileStamp
+{
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    FileId id;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The stamp of what `path` reaches, links followed; none when nothing answers.
+std::optional<FileStamp> stamp(const QByteArray &path);
+
 // True when something stands at `path` under exactly that name, a link that leads nowhere
 // included. On a volume that folds case another spelling of an existing name answers too.
 bool occupied(const QByteArray &path);
@@ -88,34 +101,6 @@ inline constexpr qint64 fatMaxFileBytes = 4294967295LL;
 // text of /proc/self/mountinfo); empty when no entry holds it.
 QByteArray mountType(const QByteArray &canonicalPath, const QByteArray &mountinfo);
 
-// A source held open from the launch of the program that reads it, so that what that program
-// read can be judged at the end whatever has happened to the name since (moved, renamed,
-// removed, replaced).
-class HeldFile
-{
-public:
-    HeldFile() = default;
-    ~HeldFile();
-    HeldFile(const HeldFile &) = delete;
-    HeldFile &operator=(const HeldFile &) = delete;
-
-    // Opens `path` for reading; false when it cannot be opened.
-    bool open(const QByteArray &path);
-    bool isOpen() const { return m_fd >= 0; }
-    // Size and modification time as they are now; none when they cannot be read.
-    struct Stamp
-    {
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        friend bool operator==(const Stamp &, const Stamp &) = default;
-    };
-    std::optional<Stamp> stamp() const;
-    void close();
-
-private:
-    int m_fd = -1;
-};
-
 // Moves `from` to `to` without ever replacing a file that stands at `to`: an atomic
 // rename-without-replace where the volume has one, otherwise a hard link and an unlink, and
 // where the volume has neither, a check just before the rename.
@@ -129,30 +114,6 @@ int moveReplacing(const QByteArray &from, const QByteArray &to);
 std::optional<QByteArray> attribute(const QByteArray &path, const char *name);
 bool setAttribute(const QByteArray &path, const char *name, const QByteArray &value);
 
-// A new file that nobody else can have made, held under an exclusive advisory lock (flock) for
-// as long as this object lives. The lock tells other processes that the file is in use.
-class LockedFile
-{
-public:
-    LockedFile() = default;
-    ~LockedFile();
-    LockedFile(const LockedFile &) = delete;
-    LockedFile &operator=(const LockedFile &) = delete;
-
-    // Creates `path` exclusively and locks it. On failure returns the errno.
-    int create(const QByteArray &path);
-    bool isOpen() const { return m_fd >= 0; }
-    // Lets go of the lock and the file (the file itself stays).
-    void close();
-    // Hands the open descriptor (and with it the lock) to the caller, who closes it.
-    int release();
-    // Takes over a descriptor handed out by release().
-    void adopt(int fd);
-
-private:
-    int m_fd = -1;
-};
-
 // True when a process holds an advisory lock on the file at `path`.
 bool isLocked(const QByteArray &path);
 
@@ -164,24 +125,5 @@ QList<QByteArray> entryNames(const QByteArray &folder);
 
 // True when `native` converts to a QString and back unchanged.
 bool isRepresentable(const QByteArray &native);
-
-// A path to hand to a child program as one argument. For a path Qt can represent this is the
-// path itself; otherwise a symbolic link with a plain name, in a private temporary folder, that
-// points at the file, and which is removed when the object goes away.
-class ArgumentPath
-{
-public:
-    explicit ArgumentPath(const QByteArray &native);
-    ~ArgumentPath();
-    ArgumentPath(const ArgumentPath &) = delete;
-    ArgumentPath &operator=(const ArgumentPath &) = delete;
-
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
-    QByteArray m_link;
-    QByteArray m_folder;
-};
 
 } // namespace Files

@@ -35,16 +35,4 @@ std::vector<qsizetype> sortedOrder(const QStringList &paths)
     return order;
 }
 
-void sort(QStringList &paths)
-{
-    if (paths.size() < 2)
-        return;
-    const std::vector<qsizetype> order = sortedOrder(paths);
-    QStringList sorted;
-    sorted.reserve(paths.size());
-    for (qsizetype i : order)
-        sorted.append(paths.at(i));
-    paths = std::move(sorted);
-}
-
 } // namespace NaturalOrder

@@ -16,7 +16,4 @@ QCollator collator();
 // The positions of `paths` in sorted order; entries that compare equal keep their order.
 std::vector<qsizetype> sortedOrder(const QStringList &paths);
 
-// Sorts `paths` in place; entries that compare equal keep their order.
-void sort(QStringList &paths);
-
 } // namespace NaturalOrder

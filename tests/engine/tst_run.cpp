@@ -81,15 +81,14 @@ private slots:
     void errorTail()
     {
         ErrorTail tail;
-        QVERIFY(tail.isEmpty());
-        QCOMPARE(tail.newest(), QString());
+        QVERIFY(tail.lines().isEmpty());
         QStringList all;
         for (int i = 1; i <= 15; ++i) {
             tail.add(QStringLiteral("line %1").arg(i));
             all.append(QStringLiteral("line %1").arg(i));
         }
         QCOMPARE(tail.lines(), all.mid(3));
-        QCOMPARE(tail.newest(), QStringLiteral("line 15"));
+        QCOMPARE(tail.lines().constLast(), QStringLiteral("line 15"));
     }
 
     void argumentList_data()

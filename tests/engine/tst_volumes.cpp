@@ -6,6 +6,7 @@
 #include "conversionrun.h"
 #include "enginetesting.h"
 #include "files.h"
+#include "lockedfile.h"
 #include "nativeurl.h"
 #include "process.h"
 

@@ -1,3 +1,4 @@
+#include "argumentpath.h"
 #include "files.h"
 #include "naturalorder.h"
 #include "numbers.h"
@@ -47,6 +48,15 @@ char processState(pid_t pid)
     const QByteArray line = f.readAll();
     const qsizetype close = line.lastIndexOf(')');
     return close > 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+// `paths` in the order NaturalOrder gives them.
+QStringList naturallySorted(const QStringList &paths)
+{
+    QStringList sorted;
+    for (qsizetype i : NaturalOrder::sortedOrder(paths))
+        sorted.append(paths.at(i));
+    return sorted;
 }
 
 } // namespace
@@ -107,8 +117,8 @@ private slots:
         QStringList latin = {"/v/Ep 10.mkv", "/v/ep 2.mkv", "/v/Ep 1.mkv",
                              "/v/b.mkv",     "/v/A.mkv",    "/v/sub/c.avi"};
         QStringList cyrillic = {"/v/Серия 10.mkv", "/v/серия 9.mkv", "/v/Серия 1.mkv"};
-        NaturalOrder::sort(latin);
-        NaturalOrder::sort(cyrillic);
+        latin = naturallySorted(latin);
+        cyrillic = naturallySorted(cyrillic);
         QLocale::setDefault(QLocale::system());
         QCOMPARE(latin, (QStringList{"/v/A.mkv", "/v/b.mkv", "/v/Ep 1.mkv", "/v/ep 2.mkv", "/v/Ep 10.mkv",
                                      "/v/sub/c.avi"}));
@@ -119,10 +129,10 @@ private slots:
     {
         // Case-insensitive: these compare equal and keep their order.
         QStringList paths = {"/v/B.mkv", "/v/a.mkv", "/v/b.mkv"};
-        NaturalOrder::sort(paths);
+        paths = naturallySorted(paths);
         QCOMPARE(paths, (QStringList{"/v/a.mkv", "/v/B.mkv", "/v/b.mkv"}));
         paths = {"/v/b.mkv", "/v/a.mkv", "/v/B.mkv"};
-        NaturalOrder::sort(paths);
+        paths = naturallySorted(paths);
         QCOMPARE(paths, (QStringList{"/v/a.mkv", "/v/b.mkv", "/v/B.mkv"}));
     }
 

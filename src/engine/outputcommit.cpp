@@ -1,0 +1,153 @@
+#include "outputcommit.h"
+
+#include "conversionrun.h"
+#include "mediainfo.h"
+#include "nativeurl.h"
+#include "process.h"
+#include "runphase.h"
+#include "temporaryoutput.h"
+#include "tools.h"
+
+#include "argumentpath.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+
+#include <chrono>
+
+namespace {
+
+QMutex flushObserverLock;
+std::function<void(const QByteArray &)> flushObserver;
+
+void observeFlush(const QByteArray &path)
+{
+    QMutexLocker locker(&flushObserverLock);
+    if (flushObserver)
+        flushObserver(path);
+}
+
+// The output as ffprobe reads it back: at the window's own priority (the user waits on it, and a
+// machine busy with other work must not make a good output fail), with a generous bound; none when
+// ffprobe gave no answer.
+constexpr std::chrono::seconds readBackTimeout{60};
+
+std::optional<MediaInfo> readBack(const QByteArray &path)
+{
+    const std::optional<QString> ffprobe = Tools::ffprobe();
+    if (!ffprobe)
+        return std::nullopt;
+    const Files::ArgumentPath argument(path);
+    const ProcessResult result = Processes::run(*ffprobe, MediaInfo::probeArguments(argument.text()),
+                                                readBackTimeout, Processes::Priority::Normal);
+    if (!result.started || result.timedOut || result.abandoned)
+        return std::nullopt;
+    return MediaInfo::fromJson(result.standardOutput);
+}
+
+} // namespace
+
+OutputCommit::OutputCommit(OutputNaming naming, Request request, const std::shared_ptr<RunPhase> &phase)
+    : m_naming(std::move(naming)), m_request(std::move(request)), m_phase(phase)
+{
+}
+
+void OutputCommit::setFlushObserverForTesting(std::function<void(const QByteArray &)> observer)
+{
+    QMutexLocker locker(&flushObserverLock);
+    flushObserver = std::move(observer);
+}
+
+OutputCommit::Result OutputCommit::failed(const QString &message)
+{
+    m_request.temporary->discard();
+    Result r;
+    r.message = message;
+    return r;
+}
+
+OutputCommit::Result OutputCommit::run()
+{
+    const Request &q = m_request;
+    const std::shared_ptr<TemporaryOutput> &temporary = q.temporary;
+    // What ffmpeg read may be a part of a file still being written, or of two files: whatever it
+    // said, that output is not the source's. Judged by the file it opened, not by the name.
+    if (q.sourceStamp && q.sourceFile->stamp() != q.sourceStamp)
+        return failed(ConversionRun::sourceChangedText(q.sourceName));
+    if (!q.failure.isEmpty()) {
+        if (q.sizeLimit && Files::volumeInfo(NativeUrl::folder(q.destination)).isFat)
+            return failed(ConversionRun::fatLimitText(QFile::decodeName(NativeUrl::fileName(q.destination))));
+        return failed(q.failure);
+    }
+    if (Files::fileSize(temporary->path()) <= 0)
+        return failed(QStringLiteral("ffmpeg не создал файл"));
+    const std::optional<MediaInfo> written = readBack(temporary->path());
+    if (!written)
+        return failed(QStringLiteral("готовый файл не удалось проверить: ffprobe не ответил"));
+    const QString verdict =
+        OutputCheck::verdict(*written, OutputCheck::index(temporary->path(), q.preset.ext), q.expected);
+    if (!verdict.isEmpty())
+        return failed(verdict);
+    // On the disk before it has its name: a stick pulled out at «Готово» holds the file.
+    observeFlush(temporary->path());
+    if (const int e = Files::syncFile(temporary->path()); e != 0)
+        return failed(QStringLiteral("не сохранить файл: ") + Files::errorText(e));
+    if (!m_phase->beginCommit()) {
+        temporary->discard();
+        Result r;
+        r.ending = Ending::Cancelled;
+        return r;
+    }
+    QByteArray destination;
+    if (const QString failure = moveToName(&destination); !failure.isEmpty())
+        return failed(failure);
+    temporary->keep();
+    const QByteArray folder = NativeUrl::folder(destination);
+    observeFlush(folder);
+    temporary->syncFolder(folder);
+    temporary->discard(); // kept: only the lock and the folder are let go
+    Files::setAttribute(destination, OutputNaming::markAttribute,
+                        OutputNaming::markFor(q.source, q.preset.id));
+    Result r;
+    r.ending = Ending::Saved;
+    r.destination = destination;
+    r.size = Files::fileSize(destination);
+    r.file = Files::identity(destination);
+    return r;
+}
+
+QString OutputCommit::moveToName(QByteArray *destination)
+{
+    // The destination was decided before ffmpeg ran; a file that has appeared there since
+    // (another window, another program) is never replaced: the output takes the next free name
+    // instead. The earlier output may have been replaced by another file meanwhile (or removed):
+    // only the file that was judged ours is replaced.
+    const Request &q = m_request;
+    QByteArray path = q.destination;
+    bool replaces = q.replaces;
+    std::optional<Files::FileStamp> replacedStamp = q.replacedStamp;
+    QSet<QByteArray> taken;
+    for (int attempt = 0;; ++attempt) {
+        int error = 0;
+        Files::MoveResult moved;
+        if (replaces && Files::stamp(path) == replacedStamp) {
+            error = Files::moveReplacing(q.temporary->path(), path);
+            moved = error == 0 ? Files::MoveResult::Moved : Files::MoveResult::Failed;
+        } else {
+            moved = Files::moveWithoutReplacing(q.temporary->path(), path, &error);
+        }
+        if (moved == Files::MoveResult::Moved) {
+            *destination = path;
+            return {};
+        }
+        if (moved == Files::MoveResult::Failed || attempt >= 1000)
+            return QStringLiteral("не сохранить файл: ") + Files::errorText(error);
+        taken.insert(path);
+        const OutputNaming::Destination next =
+            m_naming.decide(q.source, q.preset.id, q.preset.ext, q.outputDirectory, taken);
+        path = next.path;
+        replaces = next.replaces;
+        replacedStamp = replaces ? Files::stamp(path) : std::nullopt;
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "files.h"
+#include "heldfile.h"
+#include "outputcheck.h"
+#include "outputnaming.h"
+#include "preset.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class RunPhase;
+class TemporaryOutput;
+
+// The end of a run after ffmpeg has exited, on a volume thread: the source is judged by the file
+// ffmpeg read (a source that changed meanwhile fails the run, whatever ffmpeg said), then either
+// ffmpeg's failure is told, or the hidden output is read back with ffprobe, flushed to the disk
+// and moved to its name (never over a file that has appeared there since), and the folder
+// flushed after it. Whatever does not take its name is removed.
+class OutputCommit
+{
+public:
+    struct Request
+    {
+        QString failure;        // ffmpeg's failure, in the user's words; empty when it exited well
+        bool sizeLimit = false; // that failure is the largest file the volume or process may write
+        QByteArray source;      // native path
+        QString sourceName;
+        Preset preset;
+        QByteArray outputDirectory;
+        OutputCheck::Expectation expected;
+        QByteArray destination; // decided before ffmpeg ran
+        bool replaces = false;  // it is this source's own earlier output, stamped so
+        std::optional<Files::FileStamp> replacedStamp;
+        std::shared_ptr<TemporaryOutput> temporary;
+        std::shared_ptr<Files::HeldFile> sourceFile;
+        std::optional<Files::HeldFile::Stamp> sourceStamp;
+    };
+
+    enum class Ending { Saved, Failed, Cancelled };
+    struct Result
+    {
+        Ending ending = Ending::Failed;
+        QString message;        // Failed: why
+        QByteArray destination; // Saved: where the output is now
+        qint64 size = 0;
+        std::optional<Files::FileId> file;
+    };
+
+    // `naming` is a copy of the window's records, for a name found taken at the move.
+    OutputCommit(OutputNaming naming, Request request, const std::shared_ptr<RunPhase> &phase);
+
+    // Blocks on the volume and on ffprobe: call it on a volume thread. A run cancelled before the
+    // move has begun ends Cancelled; once it has begun, the move is not stopped.
+    Result run();
+
+    // Test seam: called with the path of each file flushed (the output before it takes its name,
+    // then its folder), before the flush.
+    static void setFlushObserverForTesting(std::function<void(const QByteArray &)> observer);
+
+private:
+    Result failed(const QString &message);
+    // Moves the output to its name, or to the next free one: empty, or why it failed.
+    QString moveToName(QByteArray *destination);
+
+    OutputNaming m_naming;
+    Request m_request;
+    std::shared_ptr<RunPhase> m_phase;
+};

@@ -1,0 +1,62 @@
+#include "outputplacement.h"
+
+#include "conversionrun.h"
+#include "nativeurl.h"
+#include "numbers.h"
+#include "runphase.h"
+#include "temporaryoutput.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+OutputPlacement OutputPlacement::make(const OutputNaming &naming, const Request &request,
+                                      const RunPhase &phase)
+{
+    OutputPlacement p;
+    p.destination =
+        naming.decide(request.source, request.preset.id, request.preset.ext, request.outputDirectory);
+    if (p.destination.replaces)
+        p.replacedStamp = Files::stamp(p.destination.path);
+    const QByteArray folder = NativeUrl::folder(p.destination.path);
+    QString error;
+    if (!Files::createDirectories(folder, &error)) {
+        p.failure = QStringLiteral("не создать папку: ") + error;
+        return p;
+    }
+    const QString outputName = QFile::decodeName(NativeUrl::fileName(p.destination.path));
+    const QString writeFailure = QStringLiteral("не записать файл «") + outputName + QStringLiteral("»: ");
+    if (NativeUrl::fileName(p.destination.path).size() > Files::maxNameLength(folder)) {
+        p.failure = writeFailure + Files::errorText(ENAMETOOLONG);
+        return p;
+    }
+    // Before the first byte: an output whose rates are capped cannot grow past its estimate, and
+    // one that could not fit fails now rather than after an hour of work.
+    if (request.estimate) {
+        const Files::VolumeInfo volume = Files::volumeInfo(folder);
+        if (volume.isFat && *request.estimate > Files::fatMaxFileBytes) {
+            p.failure = ConversionRun::fatLimitText(outputName) + QStringLiteral(" (ожидается до ") +
+                        Numbers::byteSize(*request.estimate) + QLatin1Char(')');
+            return p;
+        }
+        if (volume.freeBytes >= 0 && *request.estimate > volume.freeBytes) {
+            p.failure = ConversionRun::noRoomText(*request.estimate, volume.freeBytes);
+            return p;
+        }
+    }
+    // Only a complete output takes the destination's name.
+    auto temporary = std::make_shared<TemporaryOutput>();
+    if (const int made = temporary->create(folder, request.preset.ext); made != 0) {
+        p.failure = writeFailure + Files::errorText(made);
+        return p;
+    }
+    p.temporary = temporary;
+    p.source = std::make_shared<Files::HeldFile>();
+    if (p.source->open(request.source))
+        p.sourceStamp = p.source->stamp();
+    p.sourceArgument = std::make_shared<Files::ArgumentPath>(request.source);
+    p.folderArgument = std::make_shared<Files::ArgumentPath>(folder);
+    if (phase.isCancelled())
+        p.temporary->discard();
+    return p;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace Files {
+
+// A source held open from the launch of the program that reads it, so that what that program
+// read can be judged at the end whatever has happened to the name since (moved, renamed,
+// removed, replaced).
+class HeldFile
+{
+public:
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+    // Opens `path` for reading; false when it cannot be opened.
+    bool open(const QByteArray &path);
+    // Size and modification time as they are now; none when they cannot be read.
+    struct Stamp
+    {
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+    std::optional<Stamp> stamp() const;
+    void close();
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace Files
