@@ -56,10 +56,4 @@ void inBackground(std::function<void()> work)
         pool().start(std::move(work));
 }
 
-void inBackground(std::function<void()> work, int priority)
-{
-    if (!stopped)
-        pool().start(std::move(work), priority);
-}
-
 } // namespace Scheduling
