@@ -1,6 +1,6 @@
 #include "paintedshapes.h"
 
-#include "shapes.h"
+#include "roundedshape.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,8 +1,8 @@
 // Drawing rules of the style that can be checked on plain images: shapes, borders, gradients,
 // the blur, the dot grid, the glows and the drift curve.
-#include "backdrop.h"
+#include "backdropcanvas.h"
 #include "blur.h"
-#include "shapes.h"
+#include "roundedshape.h"
 #include "theme.h"
 
 #include <QPainter>

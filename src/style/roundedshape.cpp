@@ -1,4 +1,4 @@
-#include "shapes.h"
+#include "roundedshape.h"
 
 #include "blur.h"
 

@@ -1,4 +1,4 @@
-#include "backdrop.h"
+#include "backdropcanvas.h"
 
 #include "blur.h"
 #include "theme.h"
