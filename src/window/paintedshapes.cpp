@@ -1,6 +1,6 @@
 #include "paintedshapes.h"
 
-#include "roundedshape.h"
+#include "shapes.h"
 
 #include <QPainter>
 #include <QPen>

@@ -3,6 +3,7 @@
 #include "backdropcanvas.h"
 #include "blur.h"
 #include "roundedshape.h"
+#include "shapes.h"
 #include "theme.h"
 
 #include <QPainter>
