@@ -1,7 +1,9 @@
 // Drawing rules of the style that can be checked on plain images: shapes, borders, gradients,
 // the blur, the dot grid, the glows and the drift curve.
-#include "backdropcanvas.h"
+#include "backdrop.h"
 #include "blur.h"
+#include "dotgrid.h"
+#include "driftanimation.h"
 #include "roundedshape.h"
 #include "shapes.h"
 #include "theme.h"
