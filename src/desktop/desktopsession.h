@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktopentry.h"
-#include "desktopinhibitor.h"
 #include "desktopnotifications.h"
+#include "sleepinhibitor.h"
 
 #include <QList>
 #include <QObject>

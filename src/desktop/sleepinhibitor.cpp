@@ -1,4 +1,4 @@
-#include "desktopinhibitor.h"
+#include "sleepinhibitor.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
