@@ -2,6 +2,7 @@
 
 #include "desktopentry.h"
 #include "desktopnotifications.h"
+#include "launcherentry.h"
 #include "sleepinhibitor.h"
 
 #include <QList>
