@@ -2,6 +2,7 @@
 
 #include "desktop.h"
 #include "desktopentry.h"
+#include "platformtexts.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -59,8 +60,8 @@ void DesktopNotifications::send(const Notice &notice, bool markup)
 {
     QStringList actions;
     if (notice.file.isValid()) {
-        actions << QStringLiteral("default") << revealLabel;
-        actions << QString::fromLatin1(revealAction) << revealLabel;
+        actions << QStringLiteral("default") << PlatformTexts::revealTitle;
+        actions << QString::fromLatin1(revealAction) << PlatformTexts::revealTitle;
     }
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry::id)},

@@ -16,9 +16,8 @@ public:
     static constexpr char service[] = "org.freedesktop.Notifications";
     static constexpr char path[] = "/org/freedesktop/Notifications";
     static constexpr char interface[] = "org.freedesktop.Notifications";
-    // The action that shows the notice's file, and its label.
+    // The action that shows the notice's file; its label is the reveal button's title.
     static constexpr char revealAction[] = "reveal";
-    static inline const QString revealLabel = QStringLiteral("Показать в папке");
 
     struct Notice
     {
