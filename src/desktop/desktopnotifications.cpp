@@ -85,7 +85,6 @@ void DesktopNotifications::send(const Notice &notice, bool markup)
             m_files.insert(id, file);
         else
             m_files.remove(id);
-        emit shown(id);
     });
 }
 

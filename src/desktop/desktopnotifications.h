@@ -36,10 +36,6 @@ public:
     // Text with the characters that notification markup reads (& < > ' ") escaped.
     static QString escapeMarkup(const QString &text);
 
-signals:
-    // The server has taken a notice and given it `id`.
-    void shown(uint id);
-
 private slots:
     void onActionInvoked(uint id, const QString &action);
     void onClosed(uint id, uint reason);
