@@ -1,8 +1,9 @@
 #pragma once
 
 #include "desktopentry.h"
-#include "desktopinhibitor.h"
 #include "desktopnotifications.h"
+#include "launcherentry.h"
+#include "sleepinhibitor.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "tools.h"
 
 #include "files.h"
+#include "platformtexts.h"
 #include "process.h"
 
 #include <QFile>
@@ -48,8 +49,7 @@ QStringList searchPaths()
         if (!testFolders.isEmpty())
             return testFolders;
     }
-    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/local/bin"),
-            QStringLiteral("/usr/bin")};
+    return PlatformTexts::toolFolders();
 }
 
 std::optional<QString> find(const QString &name)

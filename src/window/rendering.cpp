@@ -28,7 +28,6 @@ bool truthy(const char *name)
     return value == "1" || value == "true" || value == "yes" || value == "on";
 }
 
-#if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
 // In the child: the renderer of a fresh OpenGL context, written to `fd`; never returns.
 [[noreturn]] void answerInChild(int fd, int argc, char **argv)
 {
@@ -59,7 +58,6 @@ bool truthy(const char *name)
     }
     ::_exit(0);
 }
-#endif
 
 } // namespace
 
@@ -105,12 +103,6 @@ Machine machine(const QString &devices)
 Probe start(int argc, char **argv)
 {
     Probe probe;
-#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
-    // Metal and Direct3D: never a software OpenGL.
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    probe.hint = userChoseBackend() ? Hint::UserChoice : Hint::Ask;
-#else
     probe.hint = hint(machine());
     if (probe.hint != Hint::Ask)
         return probe;
@@ -129,7 +121,6 @@ Probe start(int argc, char **argv)
     }
     probe.child = child;
     probe.pipe = fds[0];
-#endif
     return probe;
 }
 
@@ -175,9 +166,6 @@ QString choose(Probe probe)
     case Hint::Ask:
         break;
     }
-#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
-    return QStringLiteral("scene graph: the platform's default");
-#else
     const QByteArray renderer = answer(probe);
     if (renderer.isEmpty() || isSoftwareRasteriser(renderer)) {
         // No answer at all means OpenGL could not even be started: drawing in software is safe.
@@ -186,7 +174,6 @@ QString choose(Probe probe)
             .arg(renderer.isEmpty() ? QStringLiteral("unknown") : QString::fromUtf8(renderer));
     }
     return QStringLiteral("scene graph: OpenGL (%1)").arg(QString::fromUtf8(renderer));
-#endif
 }
 
 } // namespace Rendering

@@ -5,8 +5,8 @@
 
 The first `tarnel` owns org.tarnel.Tarnel and shows its window; a second `tarnel` started with
 files (relative to its own working folder) hands them to the first and exits 0 without a window
-of its own; the first window's list shows them. A start without files or with only missing files
-also exits 0. A desktop's own calls of org.freedesktop.Application (Open, Activate,
+of its own; the first window's list shows them, and the second's desktop log, switched on, says
+so. A start without files or with only missing files also exits 0, its log silent. A desktop's own calls of org.freedesktop.Application (Open, Activate,
 ActivateAction) are answered. Then the D-Bus service file, installed in a bus of its own, starts
 the application when a desktop asks that bus to open a file, and its window lists the file.
 """
@@ -138,10 +138,13 @@ frame = wait_for("the first window", lambda: windows()[0][0] if len(windows()[0]
 wait_listed(frame, ["first.mkv"], "the first window's list")
 
 # A second start, from another folder with relative names: its files land in the first window.
-second = start(["second.mkv", "folder"], cwd=media)
+# Its desktop log, switched on, says what it handed over.
+second = start(["second.mkv", "folder"], cwd=media, QT_LOGGING_RULES="tarnel.desktop=true")
 status = finished(second)
 if status != 0:
     fail(f"the second start exited {status}")
+if "handed 2 items to the running application" not in open(second.log).read():
+    fail("the second start's desktop log does not say what it handed over")
 wait_listed(frame, ["first.mkv", "second.mkv", "c.mp4", "d.avi"], "the second start's files in the first list")
 frames, x_windows = windows()
 if len(frames) != 1 or x_windows != 1:
@@ -157,6 +160,9 @@ for args, note in [([], None), (["missing.mkv"], "пропущено «missing.m
     output = open(p.log).read()
     if status != 0 or (note and note not in output):
         fail(f"tarnel {args}: exit {status}, output {output!r}")
+    # The desktop log is silent unless switched on.
+    if "handed" in output:
+        fail(f"tarnel {args} logged without being asked: {output!r}")
 time.sleep(1)
 if listed(frame) != ["first.mkv", "second.mkv", "c.mp4", "d.avi"] or windows()[1] != 1:
     fail(f"a start without files changed the window: {listed(frame)}, {windows()[1]} windows")

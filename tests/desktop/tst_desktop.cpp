@@ -6,7 +6,7 @@
 #include "conversionqueue.h"
 #include "desktoparguments.h"
 #include "desktopentry.h"
-#include "desktopinhibitor.h"
+#include "sleepinhibitor.h"
 #include "desktopsession.h"
 
 #include <QDBusConnection>

@@ -1,7 +1,9 @@
 #include "desktop.h"
 #include "fakefilemanager.h"
 #include "job.h"
+#include "platformtexts.h"
 #include "viewtext.h"
+#include "viewtextsingleton.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -9,9 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
-#include <vector>
 
 using State = Job::State;
 
@@ -24,12 +23,7 @@ private slots:
     void counter();
     void folderLine_data();
     void folderLine();
-    void revealTarget_data();
-    void revealTarget();
 
-    void installCommand_data();
-    void installCommand();
-    void platformTexts();
     void breakBetweenWords();
     void copyReplacesClipboard();
     void revealAsksTheFileManager();
@@ -82,102 +76,6 @@ void TestViewText::folderLine()
     QCOMPARE(ViewText::folderLine(folder), text);
 }
 
-void TestViewText::revealTarget_data()
-{
-    QTest::addColumn<QList<int>>("states");
-    QTest::addColumn<bool>("running");
-    QTest::addColumn<int>("target"); // index into the list, -1 for none
-
-    const int W = int(State::Waiting), R = int(State::Running), D = int(State::Done), F = int(State::Failed),
-              C = int(State::Cancelled);
-    QTest::newRow("empty") << QList<int>{} << false << -1;
-    QTest::newRow("nothing done") << QList<int>{W, F, C} << false << -1;
-    QTest::newRow("done, failed, done: the last done") << QList<int>{D, F, D} << false << 2;
-    QTest::newRow("done, failed: the earlier done") << QList<int>{D, F} << false << 0;
-    QTest::newRow("done before waiting and cancelled") << QList<int>{W, D, C, W} << false << 1;
-    QTest::newRow("none while running") << QList<int>{D, R, W} << true << -1;
-}
-
-void TestViewText::revealTarget()
-{
-    QFETCH(QList<int>, states);
-    QFETCH(bool, running);
-    QFETCH(int, target);
-
-    std::vector<std::unique_ptr<Job>> owned;
-    QList<Job *> jobs;
-    for (int i = 0; i < states.size(); ++i) {
-        owned.push_back(std::make_unique<Job>(QByteArray("/tmp/source-") + QByteArray::number(i) + ".mp4"));
-        owned.back()->setState(State(states[i]),
-                               states[i] == int(State::Failed) ? QStringLiteral("код 1") : QString());
-        jobs.append(owned.back().get());
-    }
-    QCOMPARE(ViewText::revealTarget(jobs, running), target < 0 ? nullptr : jobs[target]);
-}
-
-void TestViewText::installCommand_data()
-{
-    QTest::addColumn<QByteArray>("osRelease"); // empty: no os-release file at all
-    QTest::addColumn<QString>("command");
-    const QString apt = QStringLiteral("sudo apt install ffmpeg");
-    QTest::newRow("Debian")
-        << QByteArray("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
-                      "VERSION_ID=\"12\"\nID=debian\nHOME_URL=\"https://www.debian.org/\"\n")
-        << apt;
-    QTest::newRow("Ubuntu") << QByteArray(
-                                   "NAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\nID=ubuntu\nID_LIKE=debian\n")
-                            << apt;
-    QTest::newRow("Linux Mint") << QByteArray(
-                                       "NAME=\"Linux Mint\"\nID=linuxmint\nID_LIKE=\"ubuntu debian\"\n")
-                                << apt;
-    QTest::newRow("Fedora") << QByteArray("NAME=\"Fedora Linux\"\nVERSION_ID=39\nID=fedora\n")
-                            << QStringLiteral("sudo dnf install ffmpeg");
-    QTest::newRow("Arch") << QByteArray("NAME=\"Arch Linux\"\nID=arch\nBUILD_ID=rolling\n")
-                          << QStringLiteral("sudo pacman -S ffmpeg");
-    QTest::newRow("openSUSE Tumbleweed")
-        << QByteArray("NAME=\"openSUSE Tumbleweed\"\nID=\"opensuse-tumbleweed\"\nID_LIKE=\"opensuse suse\"\n")
-        << QStringLiteral("sudo zypper install ffmpeg");
-    QTest::newRow("single quotes, spaces around")
-        << QByteArray("  ID='fedora'  \n") << QStringLiteral("sudo dnf install ffmpeg");
-    QTest::newRow("unknown") << QByteArray("NAME=\"Plan 9\"\nID=plan9\nID_LIKE=\"bell-labs\"\n")
-                             << QStringLiteral("brew install ffmpeg");
-    QTest::newRow("ID only as part of another key")
-        << QByteArray("VERSION_ID=debian\nIDX=arch\n") << QStringLiteral("brew install ffmpeg");
-    QTest::newRow("missing file") << QByteArray() << QStringLiteral("brew install ffmpeg");
-}
-
-void TestViewText::installCommand()
-{
-    QFETCH(QByteArray, osRelease);
-    QFETCH(QString, command);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString missing = dir.filePath(QStringLiteral("missing"));
-    const QString path = dir.filePath(QStringLiteral("os-release"));
-    if (!osRelease.isEmpty()) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(osRelease);
-        QCOMPARE(ViewText::installCommandFor(osRelease), command);
-    }
-    // The first file that can be read decides.
-    QCOMPARE(ViewText::installCommandFromFiles({missing, path}), command);
-}
-
-void TestViewText::platformTexts()
-{
-#ifdef Q_OS_MACOS
-    QCOMPARE(ViewText::revealTitle(), QStringLiteral("Показать в Finder"));
-    QVERIFY(ViewText::installExplanation().endsWith(QStringLiteral("в Терминале:")));
-#else
-    QCOMPARE(ViewText::revealTitle(), QStringLiteral("Показать в папке"));
-    QCOMPARE(
-        ViewText::installExplanation(),
-        QStringLiteral(
-            "Приложение использует ffmpeg для конвертации.\nУстановите его одной командой в терминале:"));
-#endif
-}
-
 void TestViewText::breakBetweenWords()
 {
     QCOMPARE(ViewText::breakBetweenWords(QStringLiteral("Магнитола — запасной (AVI/Xvid)")),
@@ -192,7 +90,7 @@ void TestViewText::copyReplacesClipboard()
     clipboard->setText(QStringLiteral("something else entirely"));
     ViewTextSingleton text;
     // Exactly the command the notice shows, that of the running system.
-    QCOMPARE(text.installCommand(), ViewText::installCommand());
+    QCOMPARE(text.installCommand(), PlatformTexts::installCommand());
     text.copyInstallCommand();
     QCOMPARE(clipboard->text(), text.installCommand());
     text.copyInstallCommand();

@@ -2,17 +2,7 @@
 
 #include <QObject>
 #include <QString>
-
-// The application as the desktop knows it: the name of its desktop entry (also its icon name and
-// its Wayland application id) and the dock's view of a running batch.
-namespace DesktopEntry {
-
-inline constexpr char id[] = "org.tarnel.Tarnel";
-
-// The desktop entry's file name, "<id>.desktop".
-QString fileName();
-
-} // namespace DesktopEntry
+#include <QVariantMap>
 
 // Progress and a count on the application's dock icon, published with the Update signal of
 // com.canonical.Unity.LauncherEntry on the session bus (read by the docks and task managers of
@@ -34,8 +24,6 @@ public:
     void show(double progress, qint64 remaining);
     // Hides the progress and the count.
     void clear();
-
-    bool isShown() const { return m_shown; }
 
     // "application://<desktop entry file name>"
     static QString applicationUri();

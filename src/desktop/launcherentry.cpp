@@ -1,3 +1,5 @@
+#include "launcherentry.h"
+
 #include "desktopentry.h"
 
 #include <QDBusConnection>
@@ -5,11 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-QString DesktopEntry::fileName()
-{
-    return QString::fromLatin1(id) + QStringLiteral(".desktop");
-}
 
 LauncherEntry::LauncherEntry(QObject *parent) : QObject(parent) {}
 

@@ -1,4 +1,4 @@
-#include "paintedshapes.h"
+#include "dashedoutline.h"
 
 #include "shapes.h"
 

@@ -1,5 +1,7 @@
 #include "desktoparguments.h"
 
+#include "desktoplog.h"
+
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,7 +98,10 @@ Result read(const QList<QByteArray> &arguments)
         folder = cwd;
         ::free(cwd);
     }
-    return read(arguments, folder);
+    Result result = read(arguments, folder);
+    if (!arguments.isEmpty())
+        qCInfo(lcDesktop) << "the command line names" << result.items.size() << "items to open:" << result.items;
+    return result;
 }
 
 } // namespace DesktopArguments

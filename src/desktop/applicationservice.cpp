@@ -2,6 +2,7 @@
 
 #include "desktoparguments.h"
 #include "desktopentry.h"
+#include "desktoplog.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -52,8 +53,10 @@ QString ApplicationService::activationToken(const QVariantMap &platformData)
 ApplicationService::Start ApplicationService::start(const QList<QUrl> &items)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        qCInfo(lcDesktop) << "no session bus: a window of its own";
         return Start::Alone;
+    }
 
     QStringList uris;
     for (const QUrl &item : items)
@@ -67,6 +70,7 @@ ApplicationService::Start ApplicationService::start(const QList<QUrl> &items)
         const auto claimed = bus.interface()->registerService(serviceName(), QDBusConnectionInterface::DontQueueService,
                                                               QDBusConnectionInterface::DontAllowReplacement);
         if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered) {
+            qCInfo(lcDesktop) << "serving" << serviceName() << "on the session bus";
             m_registered = true;
             return Start::First;
         }
@@ -79,8 +83,10 @@ ApplicationService::Start ApplicationService::start(const QList<QUrl> &items)
             call << uris;
         call << launchData();
         const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeout);
-        if (reply.type() == QDBusMessage::ReplyMessage)
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            qCInfo(lcDesktop) << "handed" << uris.size() << "items to the running application:" << uris;
             return Start::HandedOver;
+        }
         std::fprintf(stderr, "tarnel: открытое окно Tarnel не ответило (%s)\n",
                      reply.errorMessage().toLocal8Bit().constData());
         if (reply.errorName() != QDBusError::errorString(QDBusError::ServiceUnknown))
@@ -91,6 +97,7 @@ ApplicationService::Start ApplicationService::start(const QList<QUrl> &items)
 
 void ApplicationService::Activate(const QVariantMap &platformData)
 {
+    qCInfo(lcDesktop) << "asked to come to the front";
     Q_EMIT activated(activationToken(platformData));
 }
 
@@ -109,6 +116,7 @@ void ApplicationService::Open(const QStringList &uris, const QVariantMap &platfo
     const DesktopArguments::Result result = DesktopArguments::read(given, QByteArray("/"));
     for (const QString &line : result.warnings)
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    qCInfo(lcDesktop) << "given" << result.items.size() << "items to open of" << uris.size() << "named:" << result.items;
     Q_EMIT opened(result.items, activationToken(platformData));
 }
 

@@ -1,4 +1,6 @@
-#include "desktopinhibitor.h"
+#include "sleepinhibitor.h"
+
+#include "desktoplog.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -54,6 +56,8 @@ void SleepInhibitor::release()
         forgetPortalRequest();
     }
     m_loginFd = {};
+    if (m_holder != Holder::None)
+        qCInfo(lcDesktop) << "sleep allowed again, released by" << m_holder;
     setHolder(Holder::None);
 }
 
@@ -83,6 +87,7 @@ void SleepInhibitor::askPortal(quint64 generation)
                 QDBusPendingReply<QDBusObjectPath> reply = *w;
                 const bool current = generation == m_generation && m_wanted;
                 if (reply.isError()) {
+                    qCInfo(lcDesktop) << "the portal did not hold off sleep:" << reply.error().message();
                     if (m_portalHandle == handle)
                         forgetPortalRequest();
                     if (current)
@@ -113,6 +118,7 @@ void SleepInhibitor::onPortalResponse(uint response, const QVariantMap &, const 
     if (response == 0 || message.path() != m_portalHandle)
         return;
     // The portal took the request but its backend refused it: nothing is held.
+    qCInfo(lcDesktop) << "the portal's backend refused to hold off sleep, answer" << response;
     forgetPortalRequest();
     if (m_holder == Holder::Portal)
         setHolder(Holder::None);
@@ -123,8 +129,10 @@ void SleepInhibitor::onPortalResponse(uint response, const QVariantMap &, const 
 void SleepInhibitor::askLogin(quint64 generation)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        qCInfo(lcDesktop) << "sleep not held off: no portal, no system bus";
         return;
+    }
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(loginService), QString::fromLatin1(loginPath),
                                        QString::fromLatin1(loginInterface), QStringLiteral("Inhibit"));
@@ -134,8 +142,10 @@ void SleepInhibitor::askLogin(quint64 generation)
             [this, generation](QDBusPendingCallWatcher *w) {
                 w->deleteLater();
                 QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-                if (reply.isError() || !reply.value().isValid())
+                if (reply.isError() || !reply.value().isValid()) {
+                    qCInfo(lcDesktop) << "sleep not held off: logind refused:" << reply.error().message();
                     return;
+                }
                 if (generation != m_generation || !m_wanted)
                     return; // released meanwhile: the descriptor closes with the reply
                 m_loginFd = reply.value();
@@ -171,6 +181,8 @@ void SleepInhibitor::setHolder(Holder holder)
 {
     if (m_holder == holder)
         return;
+    if (holder != Holder::None)
+        qCInfo(lcDesktop) << "sleep held off by" << holder << "for" << m_reason;
     m_holder = holder;
     emit holderChanged();
 }

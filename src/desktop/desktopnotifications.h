@@ -16,9 +16,8 @@ public:
     static constexpr char service[] = "org.freedesktop.Notifications";
     static constexpr char path[] = "/org/freedesktop/Notifications";
     static constexpr char interface[] = "org.freedesktop.Notifications";
-    // The action that shows the notice's file, and its label.
+    // The action that shows the notice's file; its label is the reveal button's title.
     static constexpr char revealAction[] = "reveal";
-    static inline const QString revealLabel = QStringLiteral("Показать в папке");
 
     struct Notice
     {
@@ -36,10 +35,6 @@ public:
 
     // Text with the characters that notification markup reads (& < > ' ") escaped.
     static QString escapeMarkup(const QString &text);
-
-signals:
-    // The server has taken a notice and given it `id`.
-    void shown(uint id);
 
 private slots:
     void onActionInvoked(uint id, const QString &action);

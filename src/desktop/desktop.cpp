@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "desktoplog.h"
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,7 +26,9 @@ namespace {
 
 bool openFolderOf(const QString &path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    qCInfo(lcDesktop) << (opened ? "opened the folder of" : "could not open the folder of") << path;
+    return opened;
 }
 
 } // namespace
@@ -37,6 +41,7 @@ void revealFile(const QUrl &file, std::function<void()> failed)
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
+        qCInfo(lcDesktop) << "no session bus to ask the file manager to show" << path;
         if (!openFolderOf(path) && failed)
             failed();
         return;
@@ -51,8 +56,13 @@ void revealFile(const QUrl &file, std::function<void()> failed)
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [path, failed = std::move(failed)](QDBusPendingCallWatcher *w) {
-        if (w->isError() && !openFolderOf(path) && failed)
-            failed();
+        if (!w->isError()) {
+            qCInfo(lcDesktop) << "the file manager shows" << path;
+        } else {
+            qCInfo(lcDesktop) << "the file manager did not show" << path << "-" << w->error().message();
+            if (!openFolderOf(path) && failed)
+                failed();
+        }
         w->deleteLater();
     });
 }

@@ -40,7 +40,6 @@ public:
     // Gives it up, also when the answer to acquire is still on its way.
     void release();
 
-    bool isWanted() const { return m_wanted; }
     Holder holder() const { return m_holder; }
 
 signals:

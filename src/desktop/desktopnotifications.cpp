@@ -2,6 +2,8 @@
 
 #include "desktop.h"
 #include "desktopentry.h"
+#include "desktoplog.h"
+#include "platformtexts.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -34,8 +36,10 @@ QString DesktopNotifications::escapeMarkup(const QString &text)
 void DesktopNotifications::show(const Notice &notice)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        qCInfo(lcDesktop) << "notice not sent, no session bus:" << notice.summary;
         return;
+    }
     if (!m_subscribed) {
         m_subscribed = true;
         bus.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interface),
@@ -49,8 +53,10 @@ void DesktopNotifications::show(const Notice &notice)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, notice](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         QDBusPendingReply<QStringList> reply = *w;
-        if (reply.isError())
-            return; // no notification server
+        if (reply.isError()) {
+            qCInfo(lcDesktop) << "notice not sent, no notification server:" << reply.error().message();
+            return;
+        }
         send(notice, reply.value().contains(QStringLiteral("body-markup")));
     });
 }
@@ -59,8 +65,8 @@ void DesktopNotifications::send(const Notice &notice, bool markup)
 {
     QStringList actions;
     if (notice.file.isValid()) {
-        actions << QStringLiteral("default") << revealLabel;
-        actions << QString::fromLatin1(revealAction) << revealLabel;
+        actions << QStringLiteral("default") << PlatformTexts::revealTitle;
+        actions << QString::fromLatin1(revealAction) << PlatformTexts::revealTitle;
     }
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry::id)},
@@ -73,18 +79,22 @@ void DesktopNotifications::send(const Notice &notice, bool markup)
     auto *watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify, callTimeoutMs), this);
     const QUrl file = notice.file;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file](QDBusPendingCallWatcher *w) {
+    const QString summary = notice.summary;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file, summary](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         QDBusPendingReply<uint> reply = *w;
-        if (reply.isError())
+        if (reply.isError()) {
+            qCInfo(lcDesktop) << "notice refused by the notification server:" << reply.error().message();
             return;
+        }
         const uint id = reply.value();
+        qCInfo(lcDesktop) << "notice" << id << "sent:" << summary << (file.isValid() ? "with" : "without")
+                          << "a file to show";
         m_lastId = id;
         if (file.isValid())
             m_files.insert(id, file);
         else
             m_files.remove(id);
-        emit shown(id);
     });
 }
 
@@ -93,8 +103,10 @@ void DesktopNotifications::onActionInvoked(uint id, const QString &action)
     if (action != QLatin1String("default") && action != QLatin1String(revealAction))
         return;
     const auto found = m_files.constFind(id);
-    if (found != m_files.cend())
-        Desktop::revealFile(*found);
+    if (found == m_files.cend())
+        return;
+    qCInfo(lcDesktop) << "notice" << id << "asks to show" << found->toString(QUrl::PreferLocalFile);
+    Desktop::revealFile(*found);
 }
 
 void DesktopNotifications::onClosed(uint id, uint)
