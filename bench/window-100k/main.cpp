@@ -7,13 +7,16 @@
 //
 // For each action a 5 ms timer on the main thread records the longest gap between its ticks
 // (the longest stall of the main thread, which also draws the window with the software scene
-// graph); the frames drawn are counted, and the first frame after the action's effect (every job
+// graph) and the longest stretch of the main thread's own processor time between two ticks (the
+// same stall without the time other processes held the processor: what the code itself costs on
+// a loaded machine); the frames drawn are counted, and the first frame after the action's effect (every job
 // listed, the first job converting, the batch ended, the list empty) tells when it was seen.
 // One result line per action; goal: no action stalls the main thread more than 100 ms.
 //   bench_window_100k [FILES]
 // Environment: BENCH_TRACE prints every gap over 50 ms with its phase and CLOCK_MONOTONIC time
 // (to match a `perf record -k CLOCK_MONOTONIC` profile); BENCH_NO_SESSION leaves the desktop
-// session out (to tell its share).
+// session out (to tell its share); BENCH_WAIT_PROBES waits until every probe has answered before
+// scrolling (minutes for 100,000: use it with fewer files).
 
 #include "benchsupport.h"
 #include "conversionqueue.h"
@@ -124,6 +127,9 @@ struct Phase
 {
     qint64 longestGapMs = 0;
     qint64 longestGapAtMs = 0; // when the longest gap ended, from the action on
+    // The main thread's own processor time in the longest gap by that measure: the work that
+    // held the event loop, without the time other processes took the processor (load).
+    double longestBusyMs = 0;
     qint64 effectMs = -1;      // when the action's effect was first seen by the timer
     qint64 shownMs = -1;       // the first frame swapped after that
     int frames = 0;
@@ -166,16 +172,20 @@ public:
         const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
         const qint64 start = m_clock.elapsed();
         qint64 last = start;
+        double lastCpu = threadCpuMs();
         qint64 effectFrames = -1;
         auto gap = [&](qint64 now) {
+            const double cpu = threadCpuMs();
             if (now - last > p.longestGapMs) {
                 p.longestGapMs = now - last;
                 p.longestGapAtMs = now - start;
             }
+            p.longestBusyMs = std::max(p.longestBusyMs, cpu - lastCpu);
             if (trace && now - last > 50)
-                std::fprintf(stderr, "  [%s] gap %lld ms ending at +%lld ms (monotonic %.3f)\n", name, now - last,
-                             now - start, monotonicSeconds());
+                std::fprintf(stderr, "  [%s] gap %lld ms (%.0f ms of it busy) ending at +%lld ms (monotonic %.3f)\n",
+                             name, now - last, cpu - lastCpu, now - start, monotonicSeconds());
             last = now;
+            lastCpu = cpu;
         };
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
             const qint64 now = m_clock.elapsed();
@@ -224,9 +234,9 @@ void report(const char *action, const Phase &p, const QString &extra = {})
     QString seen;
     if (p.effectMs >= 0)
         seen = QStringLiteral("; done after %1 ms, first frame showing it at %2 ms").arg(p.effectMs).arg(p.shownMs);
-    std::printf("  %-6s longest main-thread stall %4lld ms (at +%lld ms)%s%s; %d frames (longest gap between "
-                "frames %lld ms); main-thread CPU %.0f ms of %.0f ms%s\n",
-                action, p.longestGapMs, p.longestGapAtMs, p.longestGapMs <= 100 ? "" : " OVER 100 ms",
+    std::printf("  %-6s longest main-thread stall %4lld ms (at +%lld ms)%s, longest busy stretch %3.0f ms%s; %d "
+                "frames (longest gap between frames %lld ms); main-thread CPU %.0f ms of %.0f ms%s\n",
+                action, p.longestGapMs, p.longestGapAtMs, p.longestGapMs <= 100 ? "" : " OVER 100 ms", p.longestBusyMs,
                 qPrintable(seen), p.frames, p.longestFrameGapMs, p.cpuMs, p.wallMs, qPrintable(extra));
 }
 
@@ -341,19 +351,28 @@ int main(int argc, char *argv[])
     // Three seconds with every job listed while their probes answer (a stand-in each, four at a
     // time on the pool: minutes for 100,000, as real probes would take). Not a goal, shown as it
     // is; the actions below run while the probes go on, as they would for a user.
-    const Phase listedPhase = watch.measure("listed", [] {}, {}, 3000);
+    // With BENCH_WAIT_PROBES, until every probe has answered instead: the list then holds the
+    // only reference to each job, and «Очистить готовые» destroys them at once.
+    const bool waitProbes = qEnvironmentVariableIsSet("BENCH_WAIT_PROBES");
+    const Phase listedPhase =
+        waitProbes ? watch.measure("listed", [] {}, [&] { return probedCount() >= fileCount; }, 1000, 3600000)
+                   : watch.measure("listed", [] {}, {}, 3000);
     report("listed", listedPhase, QStringLiteral("; %1 probes answered").arg(probedCount()));
 
-    // 2. Scrolling the list with 100,000 listed: 400 points a tick, and now and then a jump far
-    // away (the scroll indicator dragged), for five seconds.
+    // 2. Scrolling the list with 100,000 listed, for five seconds: 400 points every 50 ms (a quick
+    // fling), and every second a jump far away (the scroll indicator dragged).
     auto *random = QRandomGenerator::global();
-    int ticks = 0;
+    QElapsedTimer stepClock;
+    int steps = 0;
     const Phase scroll = watch.measure(
-        "scroll", [] {}, {}, 5000, 600000,
+        "scroll", [&] { stepClock.start(); }, {}, 5000, 600000,
         [&] {
+            if (stepClock.elapsed() < 50)
+                return;
+            stepClock.restart();
             const qreal end = list->property("contentHeight").toReal() - list->height();
             qreal y = list->property("contentY").toReal() + 400;
-            if (++ticks % 100 == 0)
+            if (++steps % 20 == 0)
                 y = random->bounded(end);
             list->setProperty("contentY", y > end ? 0.0 : y);
         });
