@@ -16,7 +16,7 @@
 // Environment: BENCH_TRACE prints every gap over 50 ms with its phase and CLOCK_MONOTONIC time
 // (to match a `perf record -k CLOCK_MONOTONIC` profile); BENCH_NO_SESSION leaves the desktop
 // session out (to tell its share); BENCH_WAIT_PROBES waits until every probe has answered before
-// scrolling (minutes for 100,000: use it with fewer files).
+// scrolling (minutes for 100,000: use it with fewer files); BENCH_SEED changes the scroll's jumps.
 
 #include "benchsupport.h"
 #include "conversionqueue.h"
@@ -361,7 +361,8 @@ int main(int argc, char *argv[])
 
     // 2. Scrolling the list with 100,000 listed, for five seconds: 400 points every 50 ms (a quick
     // fling), and every second a jump far away (the scroll indicator dragged).
-    auto *random = QRandomGenerator::global();
+    // The same jumps in every run (BENCH_SEED picks others).
+    QRandomGenerator random(qEnvironmentVariableIntValue("BENCH_SEED") + 19);
     QElapsedTimer stepClock;
     int steps = 0;
     const Phase scroll = watch.measure(
@@ -372,11 +373,19 @@ int main(int argc, char *argv[])
             stepClock.restart();
             const qreal end = list->property("contentHeight").toReal() - list->height();
             qreal y = list->property("contentY").toReal() + 400;
-            if (++steps % 20 == 0)
-                y = random->bounded(end);
+            if (++steps % 20 == 0) {
+                y = random.bounded(end);
+                if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+                    std::fprintf(stderr, "  [scroll] jump from %.0f to %.0f of %.0f\n",
+                                 list->property("contentY").toReal(), y, end);
+            }
             list->setProperty("contentY", y > end ? 0.0 : y);
         });
-    report("scroll", scroll);
+    auto rowsMade = [&] {
+        const auto *content = list->property("contentItem").value<QQuickItem *>();
+        return content ? int(content->childItems().size()) : -1;
+    };
+    report("scroll", scroll, QStringLiteral("; %1 jumps, %2 rows made in the list").arg(steps / 20).arg(rowsMade()));
     check(scroll);
     list->setProperty("contentY", 0.0);
 
