@@ -98,28 +98,11 @@ int cancelled(const Queue *queue)
 
 } // namespace Engine
 
-double threadCpuMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 double monotonicSeconds()
 {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-bool writeScript(const QString &path, const QByteArray &body)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // What one action cost the main thread.
@@ -130,8 +113,8 @@ struct Phase
     // The main thread's own processor time in the longest gap by that measure: the work that
     // held the event loop, without the time other processes took the processor (load).
     double longestBusyMs = 0;
-    qint64 effectMs = -1;      // when the action's effect was first seen by the timer
-    qint64 shownMs = -1;       // the first frame swapped after that
+    qint64 effectMs = -1; // when the action's effect was first seen by the timer
+    qint64 shownMs = -1;  // the first frame swapped after that
     int frames = 0;
     qint64 longestFrameGapMs = 0;
     double wallMs = 0;
@@ -142,7 +125,7 @@ struct Phase
 class Watch
 {
 public:
-    explicit Watch(QQuickWindow *window) : m_window(window)
+    explicit Watch(QQuickWindow *window)
     {
         m_clock.start();
         // Swapped on the render thread with a threaded render loop: kept in atomics.
@@ -172,17 +155,18 @@ public:
         const bool trace = qEnvironmentVariableIsSet("BENCH_TRACE");
         const qint64 start = m_clock.elapsed();
         qint64 last = start;
-        double lastCpu = threadCpuMs();
+        double lastCpu = Bench::threadCpuMs();
         qint64 effectFrames = -1;
         auto gap = [&](qint64 now) {
-            const double cpu = threadCpuMs();
+            const double cpu = Bench::threadCpuMs();
             if (now - last > p.longestGapMs) {
                 p.longestGapMs = now - last;
                 p.longestGapAtMs = now - start;
             }
             p.longestBusyMs = std::max(p.longestBusyMs, cpu - lastCpu);
             if (trace && now - last > 50)
-                std::fprintf(stderr, "  [%s] gap %lld ms (%.0f ms of it busy) ending at +%lld ms (monotonic %.3f)\n",
+                std::fprintf(stderr,
+                             "  [%s] gap %lld ms (%.0f ms of it busy) ending at +%lld ms (monotonic %.3f)\n",
                              name, now - last, cpu - lastCpu, now - start, monotonicSeconds());
             last = now;
             lastCpu = cpu;
@@ -205,7 +189,7 @@ public:
         m_frames = 0;
         m_longestFrameGap = 0;
         m_lastFrame = -1;
-        const double cpu0 = threadCpuMs();
+        const double cpu0 = Bench::threadCpuMs();
         if (trace)
             std::fprintf(stderr, "  [%s] begins (monotonic %.3f)\n", name, monotonicSeconds());
         timer.start();
@@ -213,7 +197,7 @@ public:
         gap(m_clock.elapsed()); // the action's own call
         loop.exec();
         p.wallMs = m_clock.elapsed() - start;
-        p.cpuMs = threadCpuMs() - cpu0;
+        p.cpuMs = Bench::threadCpuMs() - cpu0;
         p.frames = m_frames;
         p.longestFrameGapMs = m_longestFrameGap;
         if (trace)
@@ -222,7 +206,6 @@ public:
     }
 
 private:
-    QQuickWindow *m_window;
     QElapsedTimer m_clock;
     std::atomic<qint64> m_lastFrame{-1};
     std::atomic<int> m_frames{0};
@@ -233,11 +216,15 @@ void report(const char *action, const Phase &p, const QString &extra = {})
 {
     QString seen;
     if (p.effectMs >= 0)
-        seen = QStringLiteral("; done after %1 ms, first frame showing it at %2 ms").arg(p.effectMs).arg(p.shownMs);
-    std::printf("  %-6s longest main-thread stall %4lld ms (at +%lld ms)%s, longest busy stretch %3.0f ms%s; %d "
-                "frames (longest gap between frames %lld ms); main-thread CPU %.0f ms of %.0f ms%s\n",
-                action, p.longestGapMs, p.longestGapAtMs, p.longestGapMs <= 100 ? "" : " OVER 100 ms", p.longestBusyMs,
-                qPrintable(seen), p.frames, p.longestFrameGapMs, p.cpuMs, p.wallMs, qPrintable(extra));
+        seen = QStringLiteral("; done after %1 ms, first frame showing it at %2 ms")
+                   .arg(p.effectMs)
+                   .arg(p.shownMs);
+    std::printf(
+        "  %-6s longest main-thread stall %4lld ms (at +%lld ms)%s, longest busy stretch %3.0f ms%s; %d "
+        "frames (longest gap between frames %lld ms); main-thread CPU %.0f ms of %.0f ms%s\n",
+        action, p.longestGapMs, p.longestGapAtMs, p.longestGapMs <= 100 ? "" : " OVER 100 ms",
+        p.longestBusyMs, qPrintable(seen), p.frames, p.longestFrameGapMs, p.cpuMs, p.wallMs,
+        qPrintable(extra));
 }
 
 QQuickItem *item(QQuickWindow *window, const char *objectName)
@@ -258,7 +245,8 @@ bool drop(QQuickWindow *window, QQuickItem *over, const QList<QUrl> &urls)
     QMimeData mime;
     mime.setUrls(urls);
     const QPointF at = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
     enter.setAccepted(false);
     QCoreApplication::sendEvent(window, &enter);
     QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -291,10 +279,11 @@ int main(int argc, char *argv[])
     const QString dropped = dir.filePath(QStringLiteral("Сериалы"));
     const QString probedLog = dir.filePath(QStringLiteral("probed"));
     QDir().mkpath(tools);
-    if (!writeScript(tools + "/ffprobe", "printf x >> " + Bench::shellQuote(probedLog) +
-                                             "\necho '{\"format\":{\"duration\":\"1.0\"},\"streams\":[{\"codec_type\":"
-                                             "\"video\",\"width\":320},{\"codec_type\":\"audio\"}]}'\n") ||
-        !writeScript(tools + "/ffmpeg", "exec sleep 600\n"))
+    if (!Bench::writeScript(tools + "/ffprobe",
+                            "printf x >> " + Bench::shellQuote(probedLog) +
+                                "\necho '{\"format\":{\"duration\":\"1.0\"},\"streams\":[{\"codec_type\":"
+                                "\"video\",\"width\":320},{\"codec_type\":\"audio\"}]}'\n") ||
+        !Bench::writeScript(tools + "/ffmpeg", "exec sleep 600\n"))
         return 1;
     Tools::setSearchPathsForTesting({tools});
     Tools::setShellForTesting(QStringLiteral("/bin/false"));
@@ -327,16 +316,18 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the window or one of its parts is missing\n");
         return 1;
     }
-    std::printf("window with %d jobs: %d files in %d folders made in %.1f s; %d cores, load average %s; %s%s\n",
-                fileCount, fileCount, folders, made.elapsed() / 1e3, Bench::cores(), Bench::loadAverage().constData(),
-                qPrintable(choice), session ? "" : "; without the desktop session");
+    std::printf(
+        "window with %d jobs: %d files in %d folders made in %.1f s; %d cores, load average %s; %s%s\n",
+        fileCount, fileCount, folders, made.elapsed() / 1e3, Bench::cores(), Bench::loadAverage().constData(),
+        qPrintable(choice), session ? "" : "; without the desktop session");
 
     auto probedCount = [&] { return QFileInfo(probedLog).size(); };
     Watch watch(window);
     bool met = true;
     auto check = [&met](const Phase &p) { met = met && p.longestGapMs <= 100; };
     // What this machine gives an idle window: the noise under every figure.
-    const Phase idle = watch.measure("idle", [] {}, {}, 3000);
+    const Phase idle = watch.measure(
+        "idle", [] {}, {}, 3000);
     report("idle", idle);
 
     // 1. The drop of the folder, until every job is listed (and a second more).
@@ -345,7 +336,9 @@ int main(int argc, char *argv[])
         "drop", [&] { accepted = drop(window, fileList, {QUrl::fromLocalFile(dropped)}); },
         [&] { return Engine::listed(queue) >= fileCount; });
     report("drop", dropPhase,
-           (QStringLiteral("; %1 listed, drop %2").arg(Engine::listed(queue)).arg(accepted ? "taken" : "REFUSED")));
+           (QStringLiteral("; %1 listed, drop %2")
+                .arg(Engine::listed(queue))
+                .arg(accepted ? "taken" : "REFUSED")));
     check(dropPhase);
 
     // Three seconds with every job listed while their probes answer (a stand-in each, four at a
@@ -355,8 +348,10 @@ int main(int argc, char *argv[])
     // only reference to each job, and «Очистить готовые» destroys them at once.
     const bool waitProbes = qEnvironmentVariableIsSet("BENCH_WAIT_PROBES");
     const Phase listedPhase =
-        waitProbes ? watch.measure("listed", [] {}, [&] { return probedCount() >= fileCount; }, 1000, 3600000)
-                   : watch.measure("listed", [] {}, {}, 3000);
+        waitProbes ? watch.measure(
+                         "listed", [] {}, [&] { return probedCount() >= fileCount; }, 1000, 3600000)
+                   : watch.measure(
+                         "listed", [] {}, {}, 3000);
     report("listed", listedPhase, QStringLiteral("; %1 probes answered").arg(probedCount()));
 
     // 2. Scrolling the list with 100,000 listed, for five seconds: 400 points every 50 ms (a quick
@@ -385,27 +380,31 @@ int main(int argc, char *argv[])
         const auto *content = list->property("contentItem").value<QQuickItem *>();
         return content ? int(content->childItems().size()) : -1;
     };
-    report("scroll", scroll, QStringLiteral("; %1 jumps, %2 rows made in the list").arg(steps / 20).arg(rowsMade()));
+    report("scroll", scroll,
+           QStringLiteral("; %1 jumps, %2 rows made in the list").arg(steps / 20).arg(rowsMade()));
     check(scroll);
     list->setProperty("contentY", 0.0);
 
     // 3. Start with the button, until the first job converts (its ffmpeg waits).
     const Phase start = watch.measure(
-        "start", [&] { click(window, startButton); }, [&] { return Engine::firstConverting(queue); }, 1000, 120000);
+        "start", [&] { click(window, startButton); }, [&] { return Engine::firstConverting(queue); }, 1000,
+        120000);
     report("start", start);
     check(start);
 
     // 4. Stop with the button, until the batch has ended (every job cancelled).
     const int listedAtStop = Engine::listed(queue);
     const Phase stop = watch.measure(
-        "stop", [&] { click(window, stopButton); }, [&] { return !Engine::batchRunning(queue); }, 1000, 120000);
+        "stop", [&] { click(window, stopButton); }, [&] { return !Engine::batchRunning(queue); }, 1000,
+        120000);
     const int cancelledJobs = Engine::cancelled(queue);
     report("stop", stop, QStringLiteral("; %1 of %2 cancelled").arg(cancelledJobs).arg(listedAtStop));
     check(stop);
 
     // 5. «Очистить готовые» with the button, until the list is empty.
     const Phase clear = watch.measure(
-        "clear", [&] { click(window, clearButton); }, [&] { return Engine::listed(queue) == 0; }, 1000, 120000);
+        "clear", [&] { click(window, clearButton); }, [&] { return Engine::listed(queue) == 0; }, 1000,
+        120000);
     report("clear", clear, QStringLiteral("; %1 left").arg(Engine::listed(queue)));
     check(clear);
 
