@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 
 namespace Bench {
 
@@ -71,6 +72,25 @@ inline QStringList makeSources(const QString &ffmpeg, const QString &folder, int
         sources.append(s);
     }
     return sources;
+}
+
+// Writes an executable shell script (a stand-in tool) at `path` with `body` after "#!/bin/sh".
+inline bool writeScript(const QString &path, const QByteArray &body)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The calling thread's processor time, in milliseconds.
+inline double threadCpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // The 1-minute load average: other work on the machine skews every timing.

@@ -25,13 +25,6 @@ static constexpr int folders = 100;
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // Runs the event loop until `done` holds (looked at every 5 ms), recording the longest gap
 // between two timer ticks: how long the main thread was held at once.
 struct Watch
@@ -57,7 +50,7 @@ Watch watchUntil(const std::function<bool()> &done, const std::function<void()> 
         if (done() || wall.elapsed() > timeoutMs)
             loop.quit();
     });
-    const double cpu0 = threadCpuMs();
+    const double cpu0 = Bench::threadCpuMs();
     wall.start();
     sinceTick.start();
     tick.start();
@@ -66,18 +59,8 @@ Watch watchUntil(const std::function<bool()> &done, const std::function<void()> 
     sinceTick.restart();
     loop.exec();
     w.wallMs = wall.nsecsElapsed() / 1e6;
-    w.cpuMs = threadCpuMs() - cpu0;
+    w.cpuMs = Bench::threadCpuMs() - cpu0;
     return w;
-}
-
-bool writeScript(const QString &path, const QByteArray &body)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    return f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace
@@ -91,11 +74,11 @@ int main(int argc, char **argv)
     const QString drop = dir.filePath("drop");
     QDir().mkpath(tools);
     // ffmpeg: the first job waits until it is stopped; the others write one byte at once.
-    if (!writeScript(
+    if (!Bench::writeScript(
             tools + "/ffprobe",
             "echo '{\"format\":{\"duration\":\"1.0\"},\"streams\":[{\"codec_type\":\"video\",\"width\":"
             "320},{\"codec_type\":\"audio\"}]}'\n") ||
-        !writeScript(tools + "/ffmpeg",
+        !Bench::writeScript(tools + "/ffmpeg",
                      "for a; do out=\"$a\"; done\ncase \"$out\" in */wait/*) exec sleep 60;; esac\n"
                      "printf x > \"$out\"\n"))
         return 1;

@@ -3,10 +3,48 @@
 #include "shapes.h"
 
 #include <QLinearGradient>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPathStroker>
 
 namespace {
+
+// The inner half of a border's stroke, the stroke clipped to the shape: working it out takes a
+// path intersection, a millisecond or more per shape, and a list's rows repaint their cards at
+// every size change and reuse. They come in a few sizes, so the last rings are kept by all they
+// depend on. Painting may run on a render thread: the cache is locked.
+QPainterPath borderRing(const QPainterPath &path, const QSizeF &size, qreal radius, bool capsule, qreal width)
+{
+    struct Ring
+    {
+        QSizeF size;
+        qreal radius;
+        bool capsule;
+        qreal width;
+        QPainterPath ring;
+    };
+    static QMutex mutex;
+    static QList<Ring> kept; // most recently used first
+    constexpr qsizetype keep = 16;
+    QMutexLocker lock(&mutex);
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const Ring &r = kept.at(i);
+        if (r.size == size && r.radius == radius && r.capsule == capsule && r.width == width) {
+            kept.move(i, 0);
+            return kept.constFirst().ring;
+        }
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    // The stroke is centred on the edge; keep only the part inside the shape.
+    const QPainterPath ring = stroker.createStroke(path).intersected(path);
+    kept.prepend({size, radius, capsule, width, ring});
+    if (kept.size() > keep)
+        kept.removeLast();
+    return ring;
+}
 
 QColor toColor(const QVariant &v)
 {
@@ -107,11 +145,6 @@ void RoundedShape::paint(QPainter *painter)
     } else if (m_color.alpha() > 0) {
         painter->fillPath(path, m_color);
     }
-    if (m_borderWidth > 0 && m_borderColor.alpha() > 0) {
-        // The stroke is centred on the edge; keep only the part inside the shape.
-        QPainterPathStroker stroker;
-        stroker.setWidth(m_borderWidth);
-        const QPainterPath ring = stroker.createStroke(path).intersected(path);
-        painter->fillPath(ring, m_borderColor);
-    }
+    if (m_borderWidth > 0 && m_borderColor.alpha() > 0)
+        painter->fillPath(borderRing(path, size(), m_radius, m_capsule, m_borderWidth), m_borderColor);
 }

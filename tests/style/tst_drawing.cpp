@@ -39,6 +39,7 @@ private slots:
     void continuousCorners();
     void capsuleWhenRadiusReachesHalf();
     void borderShowsOnlyItsInnerHalf();
+    void bordersOfShapesPaintedInTurn();
     void gradientRunsLeadingToTrailing();
     void blurSpreadsAndKeepsTheAmount();
     void dotCounts_data();
@@ -111,6 +112,44 @@ void TestDrawing::borderShowsOnlyItsInnerHalf()
     img = paintShape(shape, 200, 100);
     QCOMPARE(qAlpha(img.pixel(100, 0)), 255);
     QCOMPARE(qAlpha(img.pixel(100, 1)), 0);
+}
+
+// Shapes of the same size with other corners, capsules or border widths, painted one after
+// another and again: each border is exactly the inner half of its own stroke.
+void TestDrawing::bordersOfShapesPaintedInTurn()
+{
+    struct Case
+    {
+        int w, h;
+        qreal radius;
+        bool capsule;
+        qreal border;
+    };
+    const QList<Case> cases = {{200, 60, 14, false, 1}, {200, 60, 8, false, 1},  {200, 60, 14, false, 2},
+                               {200, 60, 14, true, 1},  {200, 61, 14, false, 1}, {90, 30, 14, false, 1.5},
+                               {200, 60, 14, false, 1}, {200, 60, 8, false, 1},  {200, 60, 14, true, 1}};
+    for (const Case &c : cases) {
+        RoundedShape shape;
+        shape.setRadius(c.radius);
+        shape.setCapsule(c.capsule);
+        shape.setBorderColor(Qt::white);
+        shape.setBorderWidth(c.border);
+        const QImage drawn = paintShape(shape, c.w, c.h);
+
+        QImage expected(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r(0, 0, c.w, c.h);
+        const QPainterPath path = c.capsule ? Shapes::capsule(r) : Shapes::continuousRect(r, c.radius);
+        QPainterPathStroker stroker;
+        stroker.setWidth(c.border);
+        p.fillPath(stroker.createStroke(path).intersected(path), Qt::white);
+        p.end();
+        QVERIFY2(drawn == expected, qPrintable(QStringLiteral("%1x%2 radius %3%4 border %5")
+                                                   .arg(c.w).arg(c.h).arg(c.radius)
+                                                   .arg(c.capsule ? " capsule" : "").arg(c.border)));
+    }
 }
 
 void TestDrawing::gradientRunsLeadingToTrailing()
