@@ -20,8 +20,10 @@ Item {
     readonly property int jobState: job ? job.state : Job.Waiting
     readonly property bool running: jobState === Job.Running
     readonly property bool failed: jobState === Job.Failed
-    // The row offers its remove button only while no batch runs, and never for the running job.
-    readonly property bool removable: !!job && !!queue && !running && !queue.isRunning
+    // The list's rule (never the job being converted), and the view's own: rows stay still while
+    // a batch runs, so none offers its remove button then.
+    readonly property bool removable: !!job && !!queue && !running && !queue.runner.isRunning
+                                      && queue.list.canRemove(job)
     // Keyboard focus on the row counts as hovering, so the button can be reached without a mouse.
     readonly property bool showsRemove: removable && (hover || activeFocus || removeButtonFocused)
     // Set by the remove button itself while it holds the keyboard.
@@ -73,7 +75,7 @@ Item {
         if (!row.removable)
             return
         const hadFocus = row.activeFocus || row.removeButtonFocused
-        row.queue.remove(row.job)
+        row.queue.list.remove(row.job)
         row.removed(hadFocus)
     }
 

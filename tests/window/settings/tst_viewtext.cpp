@@ -1,6 +1,7 @@
 #include "desktop.h"
 #include "fakefilemanager.h"
 #include "job.h"
+#include "../support/jobtesting.h"
 #include "viewtext.h"
 
 #include <QClipboard>
@@ -108,7 +109,7 @@ void TestViewText::revealTarget()
     QList<Job *> jobs;
     for (int i = 0; i < states.size(); ++i) {
         owned.push_back(std::make_unique<Job>(QByteArray("/tmp/source-") + QByteArray::number(i) + ".mp4"));
-        owned.back()->setState(State(states[i]),
+        JobTesting::setState(*owned.back(), State(states[i]),
                                states[i] == int(State::Failed) ? QStringLiteral("код 1") : QString());
         jobs.append(owned.back().get());
     }
@@ -273,7 +274,7 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
 
     Job job(QByteArray("/tmp/Film.mkv"));
-    job.setState(State::Done);
+    JobTesting::setState(job, State::Done);
     ViewTextSingleton view;
     view.reveal(&job);
     view.reveal(nullptr);
@@ -285,7 +286,7 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("Film.mp4"));
     QSignalSpy failed(&view, &ViewTextSingleton::revealFailed);
-    job.setOutputURL(QUrl::fromLocalFile(output));
+    JobTesting::setOutputURL(job, QUrl::fromLocalFile(output));
     view.reveal(&job);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Файла «Film.mp4» больше нет"));

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tarnel.App
+import Tarnel.Engine
 
 Item {
     id: root
@@ -10,6 +11,7 @@ Item {
     Component {
         id: viewComponent
         ContentView {
+            queue: ConversionQueue {}
             anchors.fill: parent
         }
     }
@@ -75,26 +77,26 @@ Item {
         function test_noticeFollowsTheToolAtEveryChange() {
             Fixture.setFfmpegFound(true);
             const view = createTemporaryObject(viewComponent, root);
-            tryCompare(view.queue, "ffmpegAvailable", true, 5000);
+            tryCompare(view.queue.tools, "ffmpegAvailable", true, 5000);
             verify(!view.missingFFmpeg.visible);
             verify(view.settings.visible);
 
             Fixture.setFfmpegFound(false);
-            view.queue.trackChoice = 1;
+            view.queue.settings.trackChoice = 1;
             tryCompare(view.missingFFmpeg, "visible", true, 5000);
             verify(!view.settings.visible);
             verify(!view.fileList.visible);
             verify(view.header.visible);
 
             // Jobs added meanwhile are kept and listed once the working area is back.
-            view.queue.add(Fixture.makeSources(["film.mkv"]));
-            compare(view.queue.count, 1);
+            view.queue.list.add(Fixture.makeSources(["film.mkv"]));
+            compare(view.queue.list.count, 1);
             Fixture.setFfmpegFound(true);
-            view.queue.outputDirectory = "file:///tmp";
+            view.queue.settings.outputDirectory = "file:///tmp";
             tryCompare(view.missingFFmpeg, "visible", false, 5000);
             verify(view.settings.visible);
             verify(view.fileList.visible);
-            compare(view.queue.count, 1);
+            compare(view.queue.list.count, 1);
         }
 
         function test_commandIsSelectableNotEditable() {
