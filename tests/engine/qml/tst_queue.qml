@@ -41,7 +41,7 @@ TestCase {
         ListView {
             property alias queue: theQueue
             width: 200; height: 200
-            model: theQueue.jobs
+            model: theQueue.list.jobs
             delegate: Text {
                 required property Job job
                 text: job.name + " " + job.info.durationText

@@ -12,9 +12,11 @@ Item {
     width: 1000
     height: 680
 
-    // Another window, to take the activation away from the test's own.
+    // Another window, to take the activation away from the test's own (not its transient: a
+    // transient of the active window counts as active too).
     Window {
         id: other
+        transientParent: null
         width: 120
         height: 80
     }
@@ -95,7 +97,9 @@ Item {
                 const urls = sources(["a.mkv", "sub/b.mkv", "sub/c.mp4"])
                 const landed = createTemporaryObject(spyComponent, testCase,
                                                      { target: queue.list, signalName: "expandedAdded" })
-                verify(Fixture.drop(view, 500, 400, [urls[0], Fixture.folder("toolsearch/" + folderNumber + "/sub")]))
+                const dropped = [urls[0], Fixture.folder("toolsearch/" + folderNumber + "/sub")]
+                verify(Fixture.dragEnter(view, 500, 400, dropped))
+                verify(Fixture.drop(view, 500, 400, dropped))
                 tryCompare(landed, "count", 2, 5000)
                 compare(queue.list.count, 3)
                 break
@@ -118,9 +122,8 @@ Item {
                 break
             case "remove": {
                 listTwo(view)
-                const row = view.fileList.listView.itemAtIndex(0)
-                verify(row)
-                row.removeJob()
+                tryVerify(() => view.fileList.listView.itemAtIndex(0) !== null)
+                view.fileList.listView.itemAtIndex(0).removeJob()
                 compare(queue.list.count, 1)
                 break
             }

@@ -72,9 +72,10 @@ Item {
             compare(Fixture.clipboardText, ViewText.installCommand);
         }
 
-        // The window looks for ffmpeg again at every change of its queue: the notice comes and goes
-        // with the next change after the tool disappears or appears.
-        function test_noticeFollowsTheToolAtEveryChange() {
+        // The window looks for ffmpeg again when asked (the window becoming active, the notice's
+        // «Проверить снова»): the notice comes and goes with the next check after the tool
+        // disappears or appears.
+        function test_noticeFollowsTheToolAtEveryCheck() {
             Fixture.setFfmpegFound(true);
             const view = createTemporaryObject(viewComponent, root);
             tryCompare(view.queue.tools, "ffmpegAvailable", true, 5000);
@@ -82,7 +83,7 @@ Item {
             verify(view.settings.visible);
 
             Fixture.setFfmpegFound(false);
-            view.queue.settings.trackChoice = 1;
+            view.queue.tools.recheck();
             tryCompare(view.missingFFmpeg, "visible", true, 5000);
             verify(!view.settings.visible);
             verify(!view.fileList.visible);
@@ -92,7 +93,7 @@ Item {
             view.queue.list.add(Fixture.makeSources(["film.mkv"]));
             compare(view.queue.list.count, 1);
             Fixture.setFfmpegFound(true);
-            view.queue.settings.outputDirectory = "file:///tmp";
+            mouseClick(findChild(view.missingFFmpeg, "recheckButton"));
             tryCompare(view.missingFFmpeg, "visible", false, 5000);
             verify(view.settings.visible);
             verify(view.fileList.visible);
