@@ -12,6 +12,7 @@
 class AudioTrack
 {
     Q_GADGET
+    QML_VALUE_TYPE(audioTrack)
     Q_PROPERTY(qint64 id MEMBER id CONSTANT)
     Q_PROPERTY(QString language MEMBER language CONSTANT)
     Q_PROPERTY(QString title MEMBER title CONSTANT)

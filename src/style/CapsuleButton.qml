@@ -19,7 +19,7 @@ T.Button {
     // The key sequence in words ("Ctrl+O"); empty when the button has none.
     property string shortcut: ""
     readonly property string hintText: shortcut !== "" ? title + "  ·  " + shortcut : showsTitle ? "" : title
-    readonly property alias label: label
+    readonly property ButtonLabel label: contentItem as ButtonLabel
 
     text: title
     hoverEnabled: true
@@ -39,7 +39,6 @@ T.Button {
     Accessible.onPressAction: if (enabled) control.clicked()
 
     contentItem: ButtonLabel {
-        id: label
         title: control.showsTitle ? control.title : ""
         systemImage: control.systemImage
         color: control.labelColor

@@ -1,5 +1,4 @@
 import QtQuick
-import Tarnel.Style
 
 // Keeps the item that has the keyboard focus inside the visible part of `flickable` whenever it
 // is one of `container`'s descendants: moving with the keyboard (or an assistive tool) scrolls to
@@ -42,13 +41,20 @@ Item {
     Connections {
         target: keeper.Window.window
         function onActiveFocusItemChanged() {
-            Qt.callLater(keeper.showFocused);
+            showLater.restart();
         }
     }
     Connections {
         target: keeper.flickable
         function onContentHeightChanged() {
-            Qt.callLater(keeper.showFocused);
+            showLater.restart();
         }
+    }
+
+    // Once the turn of the event loop that moved the focus or the content is over.
+    Timer {
+        id: showLater
+        interval: 0
+        onTriggered: keeper.showFocused()
     }
 }

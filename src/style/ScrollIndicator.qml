@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import Tarnel.Style
 
 // The thin vertical scroll bar of the window's scrolling areas: shown whenever the content is
 // taller than the area, its thumb never shorter than a pointer can grab.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Tarnel.Style
@@ -26,10 +28,19 @@ Item {
     function chooseByKey(index) {
         if (index < 0 || index >= repeater.count)
             return
-        const segment = repeater.itemAt(index)
+        const segment = repeater.itemAt(index) as T.RadioButton
         // The keyboard first, so the segment left behind is not focused when it stops being a Tab stop.
         segment.forceActiveFocus(Qt.TabFocusReason)
-        segment.choose()
+        picker.choose(index)
+    }
+
+    // Emits the choice and gives the segment back its binding (a click toggles `checked` itself;
+    // the choice is the caller's).
+    function choose(index) {
+        picker.activated(index)
+        const segment = repeater.itemAt(index) as T.RadioButton
+        if (segment)
+            segment.checked = Qt.binding(() => index === picker.currentIndex)
     }
 
     Row {
@@ -48,7 +59,7 @@ Item {
 
                 objectName: picker.segmentName + index
                 width: picker.titles.length > 0 ? picker.width / picker.titles.length : 0
-                implicitHeight: segmentLabel.implicitHeight + 2 * 5
+                implicitHeight: implicitContentHeight + 2 * 5
                 text: modelData
                 // The title property the picker's callers read.
                 readonly property string title: modelData
@@ -59,15 +70,9 @@ Item {
                 hoverEnabled: true
                 focusPolicy: checked ? Qt.TabFocus : Qt.NoFocus
 
-                function choose() {
-                    picker.activated(index)
-                    // A click toggles `checked` itself; the choice is the caller's.
-                    segment.checked = Qt.binding(() => segment.index === picker.currentIndex)
-                }
-
-                onClicked: choose()
-                Keys.onReturnPressed: choose()
-                Keys.onEnterPressed: choose()
+                onClicked: picker.choose(index)
+                Keys.onReturnPressed: picker.choose(index)
+                Keys.onEnterPressed: picker.choose(index)
                 Keys.onLeftPressed: picker.chooseByKey(index - 1)
                 Keys.onRightPressed: picker.chooseByKey(index + 1)
                 Keys.onPressed: event => {
@@ -86,8 +91,8 @@ Item {
                 Accessible.checked: checked
                 Accessible.selectable: true
                 Accessible.selected: checked
-                Accessible.onPressAction: choose()
-                Accessible.onToggleAction: choose()
+                Accessible.onPressAction: picker.choose(index)
+                Accessible.onToggleAction: picker.choose(index)
 
                 background: RoundedShape {
                     anchors.fill: parent
@@ -99,7 +104,6 @@ Item {
                 }
 
                 contentItem: Text {
-                    id: segmentLabel
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     text: segment.modelData
