@@ -33,7 +33,8 @@ class Job : public QObject
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(QUrl outputURL READ outputURL NOTIFY outputURLChanged)
-    Q_PROPERTY(qint64 outputSize READ outputSize NOTIFY outputSizeChanged)
+    // A number to QML (bytes, exact far beyond any file size).
+    Q_PROPERTY(double outputSize READ outputSizeNumber NOTIFY outputSizeChanged)
     Q_PROPERTY(QString commandLine READ commandLine NOTIFY runDetailsChanged)
     Q_PROPERTY(QStringList errorLines READ errorLines NOTIFY runDetailsChanged)
     Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
@@ -67,6 +68,7 @@ public:
     QString speed() const { return m_speed; }
     QUrl outputURL() const { return m_outputURL; }
     qint64 outputSize() const { return m_outputSize; }
+    double outputSizeNumber() const { return double(m_outputSize); }
 
     // The ffmpeg command line of the job's last run, as it was started (a shell could run it
     // again); empty until ffmpeg has been started for it.

@@ -119,7 +119,7 @@ Item {
     // The window's shortcuts; their words are in Shortcuts (tooltips, accessible descriptions).
     // Delete (remove the focused row) and Enter (a failed row's details) belong to the rows.
     Shortcut {
-        sequences: [StandardKey.Open]
+        sequences: Shortcuts.openKeys
         enabled: !failureDetails.opened
         onActivated: view.pickFiles()
     }

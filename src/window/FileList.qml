@@ -134,6 +134,7 @@ Item {
 
             Keys.onPressed: event => list.moveKey(event)
             onDetailsRequested: fileList.detailsRequested(job)
+            onLeaveRequested: list.leave(true)
             Keys.onBacktabPressed: list.leave(false)
             onActiveFocusChanged: {
                 if (activeFocus) {

@@ -79,13 +79,19 @@ Item {
             target.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    Timer {
+        id: afterSwap
+        interval: 0
+        onTriggered: settings.chooseMainAction()
+    }
+
     Connections {
         target: settings.queue.runner
         function onIsRunningChanged() {
             if (settings.queue.runner.isRunning && settings.focusAfterChange === "")
                 settings.doneAtStart = settings.queue.list.doneCount
             // After the buttons have swapped.
-            Qt.callLater(settings.chooseMainAction)
+            afterSwap.restart()
         }
     }
 
@@ -282,7 +288,7 @@ Item {
                     IconButton {
                         id: resetButton
                         objectName: "resetFolder"
-                        visible: settings.queue.settings.outputDirectory.toString() !== ""
+                        visible: String(settings.queue.settings.outputDirectory) !== ""
                         symbol: "xmark.circle.fill"
                         size: 15
                         color: Theme.mutedDim

@@ -12,15 +12,6 @@ Item {
     width: 1000
     height: 680
 
-    // Another window, to take the activation away from the test's own (not its transient: a
-    // transient of the active window counts as active too).
-    Window {
-        id: other
-        transientParent: null
-        width: 120
-        height: 80
-    }
-
     TestCase {
         id: testCase
         name: "ToolSearch"
@@ -40,11 +31,20 @@ Item {
             SignalSpy {}
         }
 
+        // Another window, to take the activation away from the test's own. Made without a
+        // parent: a window inside the test's would be its transient, and active with it.
+        Component {
+            id: otherWindowComponent
+            Window {
+                width: 120
+                height: 80
+            }
+        }
+
         property int folderNumber: 0
 
         function cleanup() {
             Fixture.setToolsPresent(true)
-            other.hide()
         }
 
         function sources(names) {
@@ -143,7 +143,8 @@ Item {
                 verify(view.missingFFmpeg.visible)
                 mouseClick(findChild(view.missingFFmpeg, "recheckButton"))
                 break
-            case "activate":
+            case "activate": {
+                const other = createTemporaryObject(otherWindowComponent, null)
                 other.show()
                 other.requestActivate()
                 tryVerify(() => other.active, 5000, "the other window is active")
@@ -152,6 +153,7 @@ Item {
                 view.Window.window.requestActivate()
                 tryVerify(() => view.Window.active, 5000, "the test's window is active again")
                 break
+            }
             }
             tryCompare(queue.tools, "searching", false, 5000)
             compare(settled.spy.count, data.searches)
