@@ -2,6 +2,7 @@
 //   tarnel_window_demo rows [--hover-first] [--height H] [--size WxH]   every row state (waiting, running,
 //   done, …) tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
+//   tarnel_window_demo notice                 the window while ffmpeg cannot be found
 // --pick-files / --pick-output open the source or output panel over it; --settings-end scrolls
 // the settings column to its end.
 #include "conversionqueue.h"
@@ -108,6 +109,8 @@ int main(int argc, char *argv[])
 
     Fixture fixture;
     fixture.installTools();
+    if (mode == QLatin1String("notice"))
+        fixture.setToolsPresent(false);
 
     ConversionQueue theQueue;
     QQmlApplicationEngine engine;
