@@ -2,6 +2,9 @@
 // the blur, the dot grid, the glows and the drift curve.
 #include "backdrop.h"
 #include "blur.h"
+#include "dotgrid.h"
+#include "driftanimation.h"
+#include "roundedshape.h"
 #include "shapes.h"
 #include "theme.h"
 

@@ -1,0 +1,121 @@
+#include "backdropcanvas.h"
+
+#include "blur.h"
+#include "theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qreal dprOf(const QQuickItem *item)
+{
+    return item->window() ? item->window()->effectiveDevicePixelRatio() : 1.0;
+}
+
+} // namespace
+
+BackdropCanvas::BackdropCanvas(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setOpaquePainting(true);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+qreal BackdropCanvas::dpr() const
+{
+    return dprOf(this);
+}
+
+void BackdropCanvas::setProgress(qreal progress)
+{
+    if (qFuzzyCompare(1 + m_progress, 1 + progress))
+        return;
+    m_progress = progress;
+    emit progressChanged();
+    if (!m_paintedOnce || glowsMovedFarEnough())
+        update();
+}
+
+bool BackdropCanvas::glowsMovedFarEnough() const
+{
+    // A glow blurred over 60 points shows no step of three device pixels; repainting the whole
+    // window at every pixel would cost three times as much for nothing visible. The ends of the ride
+    // (where the glows turn) are always painted exactly.
+    const auto corners = glowCorners();
+    if (m_progress <= 0 || m_progress >= 1)
+        return corners != m_painted;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const QPoint moved = corners[i] - m_painted[i];
+        if (std::max(std::abs(moved.x()), std::abs(moved.y())) >= kRepaintStep)
+            return true;
+    }
+    return false;
+}
+
+void BackdropCanvas::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        m_overlay = QImage();
+        emit dotCountChanged();
+        update();
+    }
+}
+
+std::array<QPoint, 3> BackdropCanvas::glowCorners() const
+{
+    const qreal d = dpr();
+    const int spread = Blur::spreadForRadius(Backdrop::kBlur);
+    std::array<QPoint, 3> out{};
+    for (int i = 0; i < 3; ++i) {
+        const qreal half = Backdrop::glows()[size_t(i)].diameter / 2 + spread;
+        const QPointF c = QPointF(width() / 2, height() / 2) + Backdrop::offsetAt(i, m_progress);
+        out[size_t(i)] = QPoint(int(std::lround((c.x() - half) * d)), int(std::lround((c.y() - half) * d)));
+    }
+    return out;
+}
+
+void BackdropCanvas::paint(QPainter *painter)
+{
+    const qreal d = dpr();
+    const QSize px(int(std::ceil(width() * d)), int(std::ceil(height() * d)));
+    if (px.isEmpty())
+        return;
+
+    for (size_t i = 0; i < 3; ++i)
+        if (m_glowImages[i].isNull() || !qFuzzyCompare(m_glowDpr, d))
+            m_glowImages[i] = Backdrop::renderGlow(Backdrop::glows()[i], Backdrop::kBlur, d);
+    m_glowDpr = d;
+
+    if (m_overlay.size() != px) {
+        m_overlay = DotGrid::render(px, d);
+        QPainter p(&m_overlay);
+        p.scale(d, d);
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0, Qt::transparent);
+        shade.setColorAt(1, Theme::withOpacity(Theme::bg, 0.55));
+        p.fillRect(QRectF(0, 0, width(), height()), shade);
+    }
+
+    // Compose in device pixels: whole-pixel positions, no scaling.
+    painter->save();
+    painter->resetTransform();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->fillRect(QRect(QPoint(0, 0), px), Theme::bg);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const auto corners = glowCorners();
+    for (size_t i = 0; i < 3; ++i)
+        painter->drawImage(corners[i], m_glowImages[i]);
+    painter->drawImage(QPoint(0, 0), m_overlay);
+    painter->restore();
+
+    m_painted = corners;
+    m_paintedOnce = true;
+    // paint() may run on the render thread: publish the count on the item's own thread.
+    ++m_repaints;
+    QMetaObject::invokeMethod(this, &BackdropCanvas::repaintsChanged, Qt::QueuedConnection);
+}
