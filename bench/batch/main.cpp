@@ -19,16 +19,16 @@ static constexpr int jobCount = 20;
 static double queueRound(const QStringList &sources, const QString &outputFolder)
 {
     ConversionQueue queue;
-    queue.setOutputDirectory(QUrl::fromLocalFile(outputFolder));
+    queue.settings()->setOutputDirectory(QUrl::fromLocalFile(outputFolder));
     QList<QUrl> urls;
     for (const QString &s : sources)
         urls.append(QUrl::fromLocalFile(s));
-    queue.add(urls);
+    queue.list()->add(urls);
     // Every job has its probe answer before the batch starts, as when the user presses the button.
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        for (const auto &job : queue.jobList())
+        for (const auto &job : queue.list()->jobList())
             if (job->info().duration <= 0)
                 return;
         loop.quit();
@@ -38,12 +38,12 @@ static double queueRound(const QStringList &sources, const QString &outputFolder
     poll.stop();
 
     QElapsedTimer timer;
-    QObject::connect(&queue, &ConversionQueue::batchFinished, &loop, &QEventLoop::quit);
+    QObject::connect(queue.runner(), &BatchRunner::batchFinished, &loop, &QEventLoop::quit);
     timer.start();
-    queue.start();
+    queue.runner()->start();
     loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    for (const auto &job : queue.jobList())
+    for (const auto &job : queue.list()->jobList())
         if (job->state() != Job::State::Done) {
             std::fprintf(stderr, "job failed: %s\n", qPrintable(job->message()));
             return -1;

@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
         timer.start();
-        found = ConversionQueue::expand({url}).size();
+        found = MediaFiles::expand({url}).size();
         expandBest = std::min(expandBest, timer.nsecsElapsed() / 1e9);
     }
     double findBest = 1e9;

@@ -98,35 +98,35 @@ int main(int argc, char **argv)
 
     ConversionQueue queue;
     DesktopSession session(&queue, nullptr);
-    queue.setOutputDirectory(QUrl::fromLocalFile(dir.filePath("out")));
+    queue.settings()->setOutputDirectory(QUrl::fromLocalFile(dir.filePath("out")));
 
     // 1. The drop: addExpanded of the folder, until every job is listed.
     int landed = 0;
-    QObject::connect(&queue, &ConversionQueue::expandedAdded, [&] { ++landed; });
+    QObject::connect(queue.list(), &JobList::expandedAdded, [&] { ++landed; });
     const Watch dropWatch =
-        watchUntil([&] { return landed == 1; }, [&] { queue.addExpanded({QUrl::fromLocalFile(drop)}); });
+        watchUntil([&] { return landed == 1; }, [&] { queue.list()->addExpanded({QUrl::fromLocalFile(drop)}); });
     std::printf(
         "  drop of %d files: %d listed after %.0f ms; main thread longest block %lld ms, its CPU %.0f ms"
         " (goal: never blocked > 100 ms)\n",
-        fileCount, queue.count(), dropWatch.wallMs, dropWatch.longestGapMs, dropWatch.cpuMs);
-    const bool dropMet = dropWatch.longestGapMs <= 100 && queue.count() == fileCount;
+        fileCount, queue.list()->count(), dropWatch.wallMs, dropWatch.longestGapMs, dropWatch.cpuMs);
+    const bool dropMet = dropWatch.longestGapMs <= 100 && queue.list()->count() == fileCount;
 
     // 2. Stop with 100,000 listed: the first job waits in ffmpeg, then stop.
     QDir().mkpath(dir.filePath("out/wait"));
-    queue.setOutputDirectory(QUrl::fromLocalFile(dir.filePath("out/wait")));
+    queue.settings()->setOutputDirectory(QUrl::fromLocalFile(dir.filePath("out/wait")));
     bool running = false;
     watchUntil(
         [&] {
-            for (const auto &job : queue.jobList())
+            for (const auto &job : queue.list()->jobList())
                 if (job->state() == Job::State::Running)
                     return (running = true);
             return false;
         },
-        [&] { queue.start(); }, 120000);
-    const int listed = queue.count();
-    const Watch stopWatch = watchUntil([&] { return !queue.isRunning(); }, [&] { queue.stop(); });
+        [&] { queue.runner()->start(); }, 120000);
+    const int listed = queue.list()->count();
+    const Watch stopWatch = watchUntil([&] { return !queue.runner()->isRunning(); }, [&] { queue.runner()->stop(); });
     int cancelled = 0;
-    for (const auto &job : queue.jobList())
+    for (const auto &job : queue.list()->jobList())
         cancelled += job->state() == Job::State::Cancelled;
     std::printf(
         "  stop with %d listed: %d cancelled in %.0f ms; main thread longest block %lld ms, its CPU %.0f ms"
@@ -138,30 +138,30 @@ int main(int argc, char **argv)
     // main-thread time per job. The background probes of the new jobs are still answering
     // meanwhile, and their answers are stored on the main thread too: the figure is an upper
     // bound of a start's own cost.
-    const Watch clearWatch = watchUntil([] { return true; }, [&] { queue.clearFinished(); });
+    const Watch clearWatch = watchUntil([] { return true; }, [&] { queue.list()->clearFinished(); });
     std::printf("  clearFinished of %d jobs: main thread longest block %lld ms\n", listed,
                 clearWatch.longestGapMs);
-    watchUntil([&] { return landed == 2; }, [&] { queue.addExpanded({QUrl::fromLocalFile(drop)}); });
-    queue.setOutputDirectory(QUrl::fromLocalFile(dir.filePath("out")));
+    watchUntil([&] { return landed == 2; }, [&] { queue.list()->addExpanded({QUrl::fromLocalFile(drop)}); });
+    queue.settings()->setOutputDirectory(QUrl::fromLocalFile(dir.filePath("out")));
     // The probes' share of the main thread, measured just before the batch over two seconds.
     QElapsedTimer idle;
     const Watch baseline = watchUntil([&] { return idle.elapsed() >= 2000; }, [&] { idle.start(); });
     const double probeShare = baseline.cpuMs / baseline.wallMs;
     int done = 0;
     const int quick = 200;
-    QObject::connect(&queue, &ConversionQueue::doneCountChanged, [&] { done = queue.doneCount(); });
-    const Watch batchWatch = watchUntil([&] { return done >= quick; }, [&] { queue.start(); });
+    QObject::connect(queue.list(), &JobList::doneCountChanged, [&] { done = queue.list()->doneCount(); });
+    const Watch batchWatch = watchUntil([&] { return done >= quick; }, [&] { queue.runner()->start(); });
     const double rawPerJob = batchWatch.cpuMs / quick;
     const double perJob = (batchWatch.cpuMs - probeShare * batchWatch.wallMs) / quick;
     std::printf(
         "  %d jobs converted with %d listed: %.0f ms, main thread %.2f ms of CPU per job (%.2f ms with the"
         " probes' answers, which took %.1f %% of the main thread before the batch), longest block %lld ms"
         " (goal: <= 5 ms per job start)\n",
-        quick, queue.count(), batchWatch.wallMs, perJob, rawPerJob, probeShare * 100,
+        quick, queue.list()->count(), batchWatch.wallMs, perJob, rawPerJob, probeShare * 100,
         batchWatch.longestGapMs);
     const bool startMet = perJob <= 5;
-    queue.stop();
-    watchUntil([&] { return !queue.isRunning(); }, [] {});
+    queue.runner()->stop();
+    watchUntil([&] { return !queue.runner()->isRunning(); }, [] {});
 
     std::printf("  goals: drop %s, next job start %s, stop %s\n", dropMet ? "met" : "NOT met",
                 startMet ? "met" : "NOT met", stopMet ? "met" : "NOT met");

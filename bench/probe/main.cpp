@@ -41,8 +41,8 @@ int main(int argc, char **argv)
     int known = 0;
     QElapsedTimer timer;
     timer.start();
-    queue.add(urls);
-    for (const auto &job : queue.jobList())
+    queue.list()->add(urls);
+    for (const auto &job : queue.list()->jobList())
         QObject::connect(job.get(), &Job::infoChanged, &loop, [&, j = job.get()] {
             known += j->info().duration > 0;
             if (++answered == fileCount)

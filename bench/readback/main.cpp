@@ -32,12 +32,12 @@ int main(int argc, char **argv)
         return 1;
 
     ConversionQueue queue;
-    queue.setPresetId(QStringLiteral("columbus"));
-    queue.add({QUrl::fromLocalFile(source)});
+    queue.settings()->setPresetId(QStringLiteral("columbus"));
+    queue.list()->add({QUrl::fromLocalFile(source)});
     QEventLoop loop;
-    QObject::connect(&queue, &ConversionQueue::batchFinished, &loop, &QEventLoop::quit);
+    QObject::connect(queue.runner(), &BatchRunner::batchFinished, &loop, &QEventLoop::quit);
     // Wait for the probe first, so that the conversion alone is timed.
-    Job *job = queue.jobList().first().get();
+    Job *job = queue.list()->jobList().first().get();
     while (job->info().duration <= 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QElapsedTimer timer;
@@ -47,7 +47,7 @@ int main(int argc, char **argv)
             savingFrom = timer.nsecsElapsed();
     });
     timer.start();
-    queue.start();
+    queue.runner()->start();
     loop.exec();
     const double total = timer.nsecsElapsed() / 1e9;
     const double saving = savingFrom < 0 ? -1 : (timer.nsecsElapsed() - savingFrom) / 1e9;

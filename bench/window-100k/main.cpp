@@ -58,40 +58,44 @@ namespace Engine {
 
 using Queue = ConversionQueue;
 
-// The queue of the window the engine has loaded.
-Queue *of(QQuickWindow *window)
+// The window as the application makes it: the queue made here and handed to Main.qml.
+QQuickWindow *load(QQmlApplicationEngine &engine, Queue &queue)
 {
-    auto *content = window->findChild<QObject *>(QStringLiteral("contentView"));
-    return content ? content->property("queue").value<Queue *>() : nullptr;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("queue"), QVariant::fromValue(&queue)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
+    return engine.rootObjects().isEmpty() ? nullptr
+                                          : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 }
 
 // The desktop session the application attaches to its window (dock progress, no sleep, notices).
-std::unique_ptr<DesktopSession> attachSession(QQmlApplicationEngine &engine)
+std::unique_ptr<DesktopSession> attachSession(Queue *queue, QQuickWindow *window)
 {
-    return DesktopSession::attach(engine, {});
+    return std::make_unique<DesktopSession>(queue, window);
 }
 
 int listed(const Queue *queue)
 {
-    return queue->count();
+    return queue->list()->count();
 }
 
 bool batchRunning(const Queue *queue)
 {
-    return queue->isRunning();
+    return queue->runner()->isRunning();
 }
 
 // Whether the first listed job is converting (the batch's first job has begun).
 bool firstConverting(const Queue *queue)
 {
-    return !queue->jobList().isEmpty() && queue->jobList().constFirst()->state() == Job::State::Running;
+    const auto &jobs = queue->list()->jobList();
+    return !jobs.isEmpty() && jobs.constFirst()->state() == Job::State::Running;
 }
 
 // How many listed jobs are cancelled (walks the list: only between measurements).
 int cancelled(const Queue *queue)
 {
     int n = 0;
-    for (const auto &job : queue->jobList())
+    for (const auto &job : queue->list()->jobList())
         n += job->state() == Job::State::Cancelled;
     return n;
 }
@@ -296,16 +300,15 @@ int main(int argc, char *argv[])
             QFile(folder + QStringLiteral("/Серия %1.mkv").arg(i + 1)).open(QIODevice::WriteOnly);
     }
 
+    Engine::Queue owned;
+    Engine::Queue *queue = &owned;
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    auto *window = Engine::load(engine, owned);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    Engine::Queue *queue = Engine::of(window);
     std::unique_ptr<DesktopSession> session;
     if (!qEnvironmentVariableIsSet("BENCH_NO_SESSION"))
-        session = Engine::attachSession(engine);
+        session = Engine::attachSession(queue, window);
     auto *list = item(window, "jobList");
     auto *fileList = item(window, "fileList");
     auto *startButton = item(window, "startButton");

@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
                     ++spawned;
                 });
         } else {
-            queue->add(ConversionQueue::expand({QUrl::fromLocalFile(sources.path())}));
+            queue->list()->add(MediaFiles::expand({QUrl::fromLocalFile(sources.path())}));
         }
         addMs = addClock.elapsed();
         addedRss = statusMegabytes("VmRSS");
@@ -168,21 +168,21 @@ int main(int argc, char *argv[])
 
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {
             int probed = 0;
-            for (const auto &job : queue->jobList())
+            for (const auto &job : queue->list()->jobList())
                 probed += job->info().duration > 0 ? 1 : 0;
             const bool timedOut = clock.elapsed() - startedAt > 300000;
             if (qEnvironmentVariableIsSet("BENCH_NO_PROBE"))
-                probed = clock.elapsed() - startedAt > 5000 ? queue->count() : 0;
+                probed = clock.elapsed() - startedAt > 5000 ? queue->list()->count() : 0;
             if (qEnvironmentVariableIsSet("BENCH_SPAWN_ONLY") && spawned < count)
                 return;
-            if (probed < queue->count() && !timedOut)
+            if (probed < queue->list()->count() && !timedOut)
                 return;
             poll.stop();
             scroller.stop();
             const qint64 probeMs = clock.elapsed() - startedAt;
             // One more second of idle with every row known, then the final numbers.
             QTimer::singleShot(1000, &app, [&, probed, probeMs] {
-                std::printf("window with %d jobs (listed: %d, probed: %d)\n", queue->count(),
+                std::printf("window with %d jobs (listed: %d, probed: %d)\n", queue->list()->count(),
                             list->property("count").toInt(), probed);
                 std::printf("  add(expand([folder])) on the main thread: %lld ms\n", qint64(addMs));
                 std::printf("  every probe answered after: %.1f s\n", probeMs / 1000.0);
@@ -193,7 +193,7 @@ int main(int argc, char *argv[])
                             "peak %.1f MB\n",
                             idleRss, addedRss, probed, statusMegabytes("VmRSS"), statusMegabytes("VmHWM"));
                 std::fflush(stdout);
-                QCoreApplication::exit(probed >= queue->count() ? 0 : 1);
+                QCoreApplication::exit(probed >= queue->list()->count() ? 0 : 1);
             });
         });
         poll.start(100);

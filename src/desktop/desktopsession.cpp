@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlApplicationEngine>
 #include <QWindow>
 
 
@@ -17,24 +16,17 @@ DesktopSession::DesktopSession(ConversionQueue *queue, QWindow *window, QObject 
     m_progressUpdate.setSingleShot(true);
     m_progressUpdate.setInterval(0);
     connect(&m_progressUpdate, &QTimer::timeout, this, &DesktopSession::showProgress);
-    connect(queue, &ConversionQueue::isRunningChanged, this, [this] {
-        if (m_queue && m_queue->isRunning())
-            batchStarted();
-        else
-            batchEnded();
-    });
-    if (queue->isRunning())
-        batchStarted();
+    BatchRunner *runner = queue->runner();
+    connect(runner, &BatchRunner::batchStarted, this, &DesktopSession::batchStarted);
+    connect(runner, &BatchRunner::jobStarted, this, &DesktopSession::jobStarted);
+    connect(runner, &BatchRunner::jobFinished, this, &DesktopSession::jobFinished);
+    connect(runner, &BatchRunner::jobLeft, this, &DesktopSession::jobLeft);
+    connect(runner, &BatchRunner::batchFinished, this, &DesktopSession::batchFinished);
 }
 
-DesktopSession::~DesktopSession()
-{
-    // Leaving with a batch running (the application quits): the inhibitor and the dock entry
-    // give back what they hold as they go.
-    for (const Tracked &tracked : std::as_const(m_batch))
-        if (tracked.job)
-            tracked.job->disconnect(this);
-}
+// Leaving with a batch running (the application quits): the inhibitor and the dock entry give
+// back what they hold as they go.
+DesktopSession::~DesktopSession() = default;
 
 void DesktopSession::prepareApplication()
 {
@@ -42,18 +34,6 @@ void DesktopSession::prepareApplication()
     QGuiApplication::setWindowIcon(QIcon::fromTheme(
         QString::fromLatin1(DesktopEntry::id),
         QIcon(QStringLiteral(":/org/tarnel/icons/%1.svg").arg(QLatin1String(DesktopEntry::id)))));
-}
-
-std::unique_ptr<DesktopSession> DesktopSession::attach(QQmlApplicationEngine &engine, const QList<QUrl> &items)
-{
-    const QList<QObject *> roots = engine.rootObjects();
-    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
-    auto *queue = window ? window->findChild<ConversionQueue *>() : nullptr;
-    if (!queue)
-        return nullptr;
-    auto session = std::make_unique<DesktopSession>(queue, window);
-    session->open(items);
-    return session;
 }
 
 void DesktopSession::serve(ApplicationService &service)
@@ -70,7 +50,7 @@ void DesktopSession::open(const QList<QUrl> &items)
     if (!m_queue)
         return;
     for (const QUrl &item : items)
-        m_queue->addExpanded({item});
+        m_queue->list()->addExpanded({item});
 }
 
 void DesktopSession::bringToFront(const QString &activationToken)
@@ -115,68 +95,47 @@ DesktopNotifications::Notice DesktopSession::notice(const BatchOutcome &outcome)
     return notice;
 }
 
-void DesktopSession::batchStarted()
+void DesktopSession::batchStarted(int jobs)
 {
-    if (m_following)
-        return;
-    m_batch.clear();
-    m_running.clear();
-    m_finishedCount = 0;
-    m_goneCount = 0;
-    m_outcome = {};
-    // The batch converts the jobs waiting now; jobs added later wait for the next one.
-    for (const auto &job : m_queue->jobList()) {
-        if (job->state() != Job::State::Waiting)
-            continue;
-        const qsizetype index = m_batch.size();
-        m_batch.append({job.get(), false});
-        // Each job reports for itself: a stopped batch of many jobs changes them all at once.
-        connect(job.get(), &Job::stateChanged, this, [this, index] {
-            jobChanged(index);
-            progressMoved();
-        });
-        connect(job.get(), &QObject::destroyed, this, [this, index] {
-            if (!m_batch.at(index).finished)
-                ++m_goneCount; // taken out of the list before its turn
-        });
-    }
-    if (m_batch.isEmpty())
+    if (jobs == 0)
         return; // nothing to convert: the batch ends at once
     m_following = true;
+    m_total = jobs;
+    m_finishedCount = 0;
     m_inhibitor.acquire();
     showProgress();
 }
 
-void DesktopSession::jobChanged(qsizetype index)
+void DesktopSession::jobStarted(Job *job)
 {
-    Tracked &tracked = m_batch[index];
-    if (!tracked.job || tracked.finished)
+    if (!m_following)
         return;
-    const Job::State state = tracked.job->state();
-    // Only the jobs converting now report their progress.
-    if (state == Job::State::Running && !m_running.contains(index)) {
-        m_running.append(index);
-        connect(tracked.job, &Job::progressChanged, this, &DesktopSession::progressMoved,
-                Qt::UniqueConnection);
-    } else if (state != Job::State::Running && m_running.removeOne(index)) {
-        disconnect(tracked.job, &Job::progressChanged, this, &DesktopSession::progressMoved);
+    if (m_running)
+        m_running->disconnect(this);
+    m_running = job;
+    // Only the job converting now reports its progress.
+    connect(job, &Job::progressChanged, this, &DesktopSession::progressMoved);
+    progressMoved();
+}
+
+void DesktopSession::jobFinished(Job *job)
+{
+    if (!m_following)
+        return;
+    if (job == m_running) {
+        job->disconnect(this);
+        m_running = nullptr;
     }
-    if (!tracked.job->isFinished())
-        return;
-    tracked.finished = true;
     ++m_finishedCount;
-    switch (state) {
-    case Job::State::Done:
-        ++m_outcome.done;
-        m_outcome.lastOutput = tracked.job->outputURL();
-        break;
-    case Job::State::Failed:
-        ++m_outcome.failed;
-        break;
-    default:
-        ++m_outcome.cancelled;
-        break;
-    }
+    progressMoved();
+}
+
+void DesktopSession::jobLeft()
+{
+    if (!m_following)
+        return;
+    --m_total; // taken out of the list before its turn
+    progressMoved();
 }
 
 void DesktopSession::progressMoved()
@@ -188,42 +147,30 @@ void DesktopSession::progressMoved()
 
 void DesktopSession::showProgress()
 {
-    if (!m_following)
-        return;
-    const qint64 total = m_batch.size() - m_goneCount;
-    if (total <= 0)
+    if (!m_following || m_total <= 0)
         return;
     double sum = m_finishedCount;
-    for (qsizetype index : std::as_const(m_running)) {
-        const Job *job = m_batch.at(index).job;
-        if (job && job->state() == Job::State::Running)
-            sum += job->progress();
-    }
-    m_launcher.show(sum / total, total - m_finishedCount);
+    if (m_running && m_running->state() == Job::State::Running)
+        sum += m_running->progress();
+    m_launcher.show(sum / m_total, m_total - m_finishedCount);
 }
 
-void DesktopSession::batchEnded()
+void DesktopSession::batchFinished(const BatchOutcome &outcome)
 {
     if (!m_following)
         return;
-    // States set in the same turn as the end of the batch.
-    for (qsizetype index = 0; index < m_batch.size(); ++index)
-        jobChanged(index);
     if (m_progressUpdate.isActive()) {
         m_progressUpdate.stop();
         showProgress(); // where the batch ended, before the dock is cleared
     }
     m_following = false;
-    for (const Tracked &tracked : std::as_const(m_batch))
-        if (tracked.job)
-            tracked.job->disconnect(this);
-    m_batch.clear();
-    m_running.clear();
+    if (m_running)
+        m_running->disconnect(this);
+    m_running = nullptr;
     m_inhibitor.release();
     m_launcher.clear();
 
-    m_outcome.total = m_outcome.done + m_outcome.failed + m_outcome.cancelled;
     const bool watched = m_window && m_window->isActive();
-    if (!watched && m_outcome.total > 0)
-        m_notifications.show(notice(m_outcome));
+    if (!watched && outcome.total > 0)
+        m_notifications.show(notice(outcome));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batchoutcome.h"
 #include "desktopentry.h"
 #include "desktopnotifications.h"
 #include "launcherentry.h"
@@ -16,22 +17,11 @@
 class ApplicationService;
 class ConversionQueue;
 class Job;
-class QQmlApplicationEngine;
 class QWindow;
-
-// How a batch ended, counted over the jobs it converted or cancelled.
-struct BatchOutcome
-{
-    int total = 0;
-    int done = 0;
-    int failed = 0;
-    int cancelled = 0;
-    QUrl lastOutput; // the output of the batch's last done job; none if no job was done
-};
 
 // The window's life on the desktop while a batch runs: the system is kept awake, the dock shows
 // the batch's progress, and a batch that ends while the window is not the active one is announced
-// with a notification that can show the last output.
+// with a notification that can show the last output. Follows the batch by the runner's events.
 class DesktopSession : public QObject
 {
     Q_OBJECT
@@ -45,11 +35,6 @@ public:
     // The application's desktop identity (its desktop entry, which is also its Wayland
     // application id) and its window icon. Call once the application object exists.
     static void prepareApplication();
-
-    // Joins the engine's window and its queue: adds `items` (the files and folders named on the
-    // command line) as a drop of them would and follows the queue's batches. None when the
-    // engine has no window or queue.
-    static std::unique_ptr<DesktopSession> attach(QQmlApplicationEngine &engine, const QList<QUrl> &items);
 
     // Takes the files of later starts in this session (Open) and their requests to show the
     // window (Activate) from `service`.
@@ -68,9 +53,11 @@ public:
     const SleepInhibitor &inhibitor() const { return m_inhibitor; }
 
 private:
-    void batchStarted();
-    void batchEnded();
-    void jobChanged(qsizetype index);
+    void batchStarted(int jobs);
+    void jobStarted(Job *job);
+    void jobFinished(Job *job);
+    void jobLeft();
+    void batchFinished(const BatchOutcome &outcome);
     void progressMoved();
     void showProgress();
 
@@ -80,17 +67,9 @@ private:
     LauncherEntry m_launcher;
     DesktopNotifications m_notifications;
 
-    struct Tracked
-    {
-        QPointer<Job> job;
-        bool finished = false;
-    };
     bool m_following = false;
-    QList<Tracked> m_batch;
-    // Kept as the jobs report, so that no report walks the whole batch.
-    QList<qsizetype> m_running; // the batch's jobs converting now
-    qint64 m_finishedCount = 0;
-    qint64 m_goneCount = 0;  // jobs that went away before they finished
-    QTimer m_progressUpdate; // the dock's next update
-    BatchOutcome m_outcome;
+    qint64 m_total = 0;         // the batch's jobs still to be converted or converted
+    qint64 m_finishedCount = 0; // of them, those finished
+    QPointer<Job> m_running;    // the one converting now
+    QTimer m_progressUpdate;    // the dock's next update
 };

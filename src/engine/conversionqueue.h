@@ -1,171 +1,62 @@
 #pragma once
 
-#include "conversionrun.h"
-#include "job.h"
-#include "joblistmodel.h"
-#include "outputnaming.h"
-#include "preset.h"
-#include "trackchoice.h"
+// The engine of one window, made of four units that each own one thing:
+//
+//   JobList            the jobs, in order: adding (folders walked in the background), removing
+//                      (one rule, canRemove, for C++ and the views), count, doneCount,
+//                      lastDoneJob, and the listed sources output naming protects.
+//                      Changed by: the views and the desktop session (add, addExpanded, remove,
+//                      clearFinished).
+//   ConversionSettings preset, audio track choice, output folder.
+//                      Changed by: the settings views and the output panel.
+//   BatchRunner        isRunning, the log, the batch's walk and its one ConversionRun.
+//                      Changed by: start and stop (views, shortcuts). The only writer of a job's
+//                      state (with its run, which writes progress, speed and the run's details,
+//                      and the job's own probe, which writes its info).
+//   ToolStatus         whether ffmpeg is found. Searched at start-up, on the window becoming
+//                      active, on the notice's «Проверить снова» and at the start of a batch;
+//                      nothing else searches.
+//
+// Events: BatchRunner → batchStarted(jobs), jobStarted(job), jobFinished(job, outcome),
+// jobLeft(job), batchFinished(counts). The desktop session follows a batch by them (sleep
+// inhibitor, dock progress, the notice at the end); the list keeps its counts from the jobs'
+// own state changes; the views bind to the units' properties.
+//
+// ConversionQueue only makes the four and joins them; the application creates one per window
+// and hands it to the window's QML. Everything lives on the main thread.
 
-#include <QFuture>
-#include <QHash>
+#include "batchrunner.h"
+#include "conversionsettings.h"
+#include "joblist.h"
+#include "toolstatus.h"
+
 #include <QObject>
-#include <QStringList>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
-#include <QUrl>
 
 #include <memory>
 
-// The model behind one window: the job list, the conversion settings and the batch that hands
-// the waiting jobs, one after another, to a ConversionRun. Lives on the main thread; every
-// operation and every change of a job or of the queue happens there.
 class ConversionQueue : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(JobListModel *jobs READ jobs CONSTANT)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
-    Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
-    Q_PROPERTY(Job *lastDoneJob READ lastDoneJob NOTIFY lastDoneJobChanged)
-    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
-    Q_PROPERTY(QString presetId READ presetId WRITE setPresetId NOTIFY presetChanged)
-    Q_PROPERTY(Preset preset READ preset NOTIFY presetChanged)
-    Q_PROPERTY(int trackChoice READ trackChoiceIndex WRITE setTrackChoiceIndex NOTIFY trackChoiceChanged)
-    Q_PROPERTY(
-        QUrl outputDirectory READ outputDirectory WRITE setOutputDirectory NOTIFY outputDirectoryChanged)
-    Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
-    Q_PROPERTY(bool ffmpegAvailable READ ffmpegAvailable NOTIFY ffmpegAvailableChanged)
+    Q_PROPERTY(JobList *list READ list CONSTANT)
+    Q_PROPERTY(ConversionSettings *settings READ settings CONSTANT)
+    Q_PROPERTY(BatchRunner *runner READ runner CONSTANT)
+    Q_PROPERTY(ToolStatus *tools READ tools CONSTANT)
 
 public:
     explicit ConversionQueue(QObject *parent = nullptr);
-    // Stops a running ffmpeg, waits for it and removes its unfinished output.
     ~ConversionQueue() override;
 
-    // The 21 media extensions, lower case, in their fixed order.
-    static const QStringList &mediaExtensions();
-    static bool isMedia(const QUrl &url);
-    static bool isMediaPath(const QByteArray &nativePath);
-
-    // Files given directly (any extension) and the media files found below given folders
-    // (recursively, hidden entries left out), sorted by path in the file manager's order.
-    // Walks the folders on the calling thread: see addExpanded for the window.
-    Q_INVOKABLE static QList<QUrl> expand(const QList<QUrl> &urls);
-
-    // Appends one waiting job per media URL that is not in the list yet (a URL given twice in
-    // one call is added twice). Each new job starts probing its source in the background.
-    Q_INVOKABLE void add(const QList<QUrl> &urls);
-    // add(expand(urls)), with the folders walked in the background: the jobs are appended later,
-    // in the order of the calls and of the files, a slice per turn of the event loop when there
-    // are many (so that a drop of 100,000 files never holds the window); then `expandedAdded`.
-    Q_INVOKABLE void addExpanded(const QList<QUrl> &urls);
-    // Takes the job out of the list, except the job being converted.
-    Q_INVOKABLE void remove(Job *job);
-    Q_INVOKABLE void clearFinished();
-    Q_INVOKABLE void start();
-    Q_INVOKABLE void stop();
-    // The output file `job` would get if its conversion started now.
-    Q_INVOKABLE QUrl destination(Job *job) const;
-    // Looks for ffmpeg again (in the background) and updates ffmpegAvailable.
-    Q_INVOKABLE void recheckFfmpeg();
-
-    JobListModel *jobs() const { return m_jobs; }
-    const QList<std::shared_ptr<Job>> &jobList() const { return m_jobs->jobs(); }
-    int count() const { return int(m_jobs->jobs().size()); }
-    int doneCount() const { return m_doneCount; }
-    Job *lastDoneJob() const { return m_lastDoneJob; }
-    bool isRunning() const { return m_isRunning; }
-
-    QString presetId() const { return m_preset.id; }
-    void setPresetId(const QString &id);
-    Preset preset() const { return m_preset; }
-    void setPreset(const Preset &preset);
-
-    int trackChoiceIndex() const { return int(m_trackChoice); }
-    void setTrackChoiceIndex(int index);
-    TrackChoice trackChoice() const { return m_trackChoice; }
-    void setTrackChoice(TrackChoice choice);
-
-    QUrl outputDirectory() const { return m_outputDirectory; }
-    void setOutputDirectory(const QUrl &url);
-
-    QStringList log() const { return m_log; }
-    bool ffmpegAvailable() const { return m_ffmpegAvailable; }
-
-    // How long a stopped ffmpeg may take to exit before it is killed.
-    static constexpr int stopGraceMs = ConversionRun::stopGraceMs;
-
-signals:
-    void changed(); // any observable field of the queue changed
-    void countChanged();
-    void doneCountChanged();
-    void lastDoneJobChanged();
-    void isRunningChanged();
-    void presetChanged();
-    void trackChoiceChanged();
-    void outputDirectoryChanged();
-    void logChanged();
-    void ffmpegAvailableChanged();
-    // The batch has ended (isRunning became false).
-    void batchFinished();
-    // The files of one addExpanded call have been added.
-    void expandedAdded();
+    JobList *list() const { return m_list.get(); }
+    ConversionSettings *settings() const { return m_settings.get(); }
+    BatchRunner *runner() const { return m_runner.get(); }
+    ToolStatus *tools() const { return m_tools.get(); }
 
 private:
-    // A source to be listed: its path and the file it reaches.
-    struct Found
-    {
-        QByteArray path;
-        std::optional<Files::FileId> file;
-    };
-    static QList<Found> expandFound(const QList<QUrl> &urls);
-    QList<Found> keepNew(const QList<Found> &found, bool testMedia) const;
-    void addFound(const QList<Found> &found);
-    void appendJobs(const QList<Found> &found);
-    void landExpansions();
-    void landSome();
-
-    void setRunning(bool running);
-    void appendLog(const QString &line);
-    void setLog(const QStringList &log);
-    void setFfmpegAvailable(bool available);
-    void jobStateChanged(Job *job);
-    void forget(const QList<std::shared_ptr<Job>> &removed);
-    void setLastDoneJob(Job *job);
-
-    void runNext();
-    void runFinished(const ConversionRun::Result &result);
-    void finishBatch();
-    QByteArray outputDirectoryPath() const;
-
-    JobListModel *m_jobs;
-    // Counters kept as jobs change: a job's turn never recounts the list.
-    int m_doneCount = 0;
-    Job *m_lastDoneJob = nullptr;        // always a listed job, or none
-    QHash<const Job *, quint64> m_order; // listed job → its place in the order of adding
-    quint64 m_nextOrder = 0;
-    QHash<QByteArray, int> m_listedPaths; // sources in the list, for add's "not in the list yet"
-
-    bool m_isRunning = false;
-    Preset m_preset;
-    TrackChoice m_trackChoice = TrackChoice::First;
-    QUrl m_outputDirectory;
-    QStringList m_log;
-    bool m_ffmpegAvailable = false;
-    bool m_ffmpegCheckRunning = false;
-    bool m_ffmpegCheckAgain = false;
-    bool m_stopRequested = false;
-
-    // The batch: its own copy of the list, where the walk stands, and the one run in progress.
-    QList<std::shared_ptr<Job>> m_batch;
-    qsizetype m_batchIndex = 0;
-    QTimer m_nextStep; // the walk's next step, on the event loop
-    std::unique_ptr<ConversionRun> m_run;
-
-    OutputNaming m_naming;
-    QList<QFuture<QList<Found>>> m_expansions; // addExpanded calls not yet landed, oldest first
-    QList<Found> m_landing;                    // the files of the call landing now
-    qsizetype m_landingAt = 0;
-    QTimer m_landStep;
-    static constexpr int landingSliceMs = 20;
+    // Gone in the reverse order: the runner (and its run, which uses the list's naming) first.
+    const std::unique_ptr<JobList> m_list;
+    const std::unique_ptr<ConversionSettings> m_settings;
+    const std::unique_ptr<ToolStatus> m_tools;
+    const std::unique_ptr<BatchRunner> m_runner;
 };

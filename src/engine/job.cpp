@@ -10,8 +10,6 @@
 
 #include <deque>
 
-namespace {
-
 // The probes of new jobs, oldest first, handed to the background pool a few at a time: as many as
 // it has threads. A drop of 100,000 files then costs the window a list append per job, and the
 // pool's own queue stays short, so the conversion run's work goes ahead of the probes still
@@ -62,8 +60,6 @@ private:
     std::deque<std::shared_ptr<Job>> m_waiting;
     int m_running = 0;
 };
-
-} // namespace
 
 Job::Job(const QByteArray &nativePath, std::optional<Files::FileId> file)
     : m_id(QUuid::createUuid()), m_nativePath(nativePath), m_sourceFile(file)

@@ -13,13 +13,15 @@
 
 #include <memory>
 
-// One source file in the batch. Made by the queue; its observable fields change only on the
-// main thread, by the queue, the conversion run and the job's own background probe.
+// One source file in the batch. Made by the job list; its observable fields change only on the
+// main thread: its state by the batch runner alone, its progress, speed and the run's details by
+// the conversion run, its info by its own background probe (or the run's probe when that found
+// nothing). Views and the list only read it.
 class Job : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Jobs are made by the conversion queue")
+    QML_UNCREATABLE("Jobs are made by the job list")
     Q_PROPERTY(QString id READ idText CONSTANT)
     Q_PROPERTY(QUrl url READ url CONSTANT)
     Q_PROPERTY(QString path READ path CONSTANT)
@@ -31,7 +33,8 @@ class Job : public QObject
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QString speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(QUrl outputURL READ outputURL NOTIFY outputURLChanged)
-    Q_PROPERTY(qint64 outputSize READ outputSize NOTIFY outputSizeChanged)
+    // A number to QML (bytes, exact far beyond any file size).
+    Q_PROPERTY(double outputSize READ outputSizeNumber NOTIFY outputSizeChanged)
     Q_PROPERTY(QString commandLine READ commandLine NOTIFY runDetailsChanged)
     Q_PROPERTY(QStringList errorLines READ errorLines NOTIFY runDetailsChanged)
     Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
@@ -58,36 +61,23 @@ public:
     QString name() const; // the file name with its extension
 
     MediaInfo info() const { return m_info; }
-    void setInfo(const MediaInfo &info);
-
     State state() const { return m_state; }
     QString message() const { return m_message; } // the failure message; empty unless Failed
     bool isFinished() const;
-    void setState(State state, const QString &message = {});
-
     double progress() const { return m_progress; }
-    void setProgress(double progress);
-
     QString speed() const { return m_speed; }
-    void setSpeed(const QString &speed);
-
     QUrl outputURL() const { return m_outputURL; }
-    void setOutputURL(const QUrl &url);
-
     qint64 outputSize() const { return m_outputSize; }
-    void setOutputSize(qint64 size);
+    double outputSizeNumber() const { return double(m_outputSize); }
 
     // The ffmpeg command line of the job's last run, as it was started (a shell could run it
     // again); empty until ffmpeg has been started for it.
     QString commandLine() const { return m_commandLine; }
-    void setCommandLine(const QString &commandLine);
     // The last lines ffmpeg wrote that were not progress, oldest first, once its run has ended.
     QStringList errorLines() const { return m_errorLines; }
-    void setErrorLines(const QStringList &lines);
     // True while a converted output is read back and flushed to the disk (the job is still
     // running; on a slow stick this takes seconds).
     bool isSaving() const { return m_saving; }
-    void setSaving(bool saving);
 
 signals:
     void infoChanged();
@@ -100,6 +90,22 @@ signals:
     void savingChanged();
 
 private:
+    // The writers. Tests set states directly through JobTesting (tests/support/jobtesting.h).
+    friend class BatchRunner;
+    friend class ConversionRun;
+    friend class ProbeLine;
+    friend struct JobTesting;
+
+    void setInfo(const MediaInfo &info);
+    void setState(State state, const QString &message = {});
+    void setProgress(double progress);
+    void setSpeed(const QString &speed);
+    void setOutputURL(const QUrl &url);
+    void setOutputSize(qint64 size);
+    void setCommandLine(const QString &commandLine);
+    void setErrorLines(const QStringList &lines);
+    void setSaving(bool saving);
+
     const QUuid m_id;
     const QByteArray m_nativePath;
     const std::optional<Files::FileId> m_sourceFile;

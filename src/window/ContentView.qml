@@ -4,13 +4,13 @@ import Tarnel.App
 import Tarnel.Engine
 
 // The window content: the backdrop, the header and below it either the missing-ffmpeg notice or
-// the file list and the settings column side by side. Owns the window's queue for the window's
-// life and makes the whole window a drop target for files and folders.
+// the file list and the settings column side by side. Shows the queue the application made for
+// the window and makes the whole window a drop target for files and folders.
 Item {
     id: view
 
-    // Created once with the view and never replaced.
-    readonly property ConversionQueue queue: ConversionQueue {}
+    // The window's engine: its job list, settings, batch runner and tool status.
+    required property ConversionQueue queue
     // True only while a drag carrying file URLs hovers over the window.
     readonly property bool dropTargeted: dropArea.containsDrag
 
@@ -31,12 +31,19 @@ Item {
 
     function pickFiles() {
         view.panelShown("sources")
-        WindowActions.pickFiles(view.queue, view)
+        WindowActions.pickFiles(view.queue.list, view)
     }
 
     function pickOutput() {
         view.panelShown("output")
-        WindowActions.pickOutput(view.queue, view)
+        WindowActions.pickOutput(view.queue.settings, view)
+    }
+
+    // ffmpeg may have been installed or removed while the user was in another window.
+    readonly property bool windowActive: Window.active
+    onWindowActiveChanged: {
+        if (windowActive)
+            queue.tools.recheck()
     }
 
     BackgroundView {}
@@ -59,7 +66,8 @@ Item {
             id: missingFFmpeg
             objectName: "missingFFmpeg"
             anchors.fill: parent
-            visible: !view.queue.ffmpegAvailable
+            visible: !view.queue.tools.ffmpegAvailable
+            onRecheckRequested: view.queue.tools.recheck()
         }
 
         // The working area: a plain row with a hairline between the panes. The settings column is
@@ -69,7 +77,7 @@ Item {
             id: workingArea
             objectName: "workingArea"
             anchors.fill: parent
-            visible: view.queue.ffmpegAvailable
+            visible: view.queue.tools.ffmpegAvailable
 
             FileList {
                 id: fileList
@@ -111,28 +119,28 @@ Item {
     // The window's shortcuts; their words are in Shortcuts (tooltips, accessible descriptions).
     // Delete (remove the focused row) and Enter (a failed row's details) belong to the rows.
     Shortcut {
-        sequences: [StandardKey.Open]
+        sequences: Shortcuts.openKeys
         enabled: !failureDetails.opened
         onActivated: view.pickFiles()
     }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: view.queue.ffmpegAvailable && !failureDetails.opened
+        enabled: view.queue.tools.ffmpegAvailable && !failureDetails.opened
         onActivated: settings.startOrStop()
     }
     Shortcut {
         sequence: "Ctrl+Shift+O"
-        enabled: view.queue.ffmpegAvailable && !failureDetails.opened
+        enabled: view.queue.tools.ffmpegAvailable && !failureDetails.opened
         onActivated: view.pickOutput()
     }
     Shortcut {
         sequence: "Ctrl+Shift+R"
-        enabled: settings.revealJob !== null && !failureDetails.opened
+        enabled: settings.canReveal && !failureDetails.opened
         onActivated: settings.reveal()
     }
     Shortcut {
         sequence: "Ctrl+Delete"
-        enabled: view.queue.count > 0 && !failureDetails.opened
+        enabled: view.queue.list.count > 0 && !failureDetails.opened
         onActivated: fileList.clearFinished()
     }
     Shortcut {
@@ -158,7 +166,7 @@ Item {
         onDropped: drop => {
             const urls = drop.urls
             drop.accept(Qt.CopyAction)
-            WindowActions.addDropped(view.queue, urls)
+            WindowActions.addDropped(view.queue.list, urls)
         }
     }
 }

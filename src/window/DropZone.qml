@@ -1,7 +1,6 @@
 import QtQuick
 import Tarnel.Style
 import Tarnel.App
-import Tarnel.Engine
 
 // The invitation shown while the list is empty: a dashed box with an icon, two lines of text
 // and the pick button, tinted cyan while a file drag hovers over the window. It only pictures
@@ -9,7 +8,6 @@ import Tarnel.Engine
 Item {
     id: zone
 
-    required property ConversionQueue queue
     required property bool dropTargeted
 
     signal pickFilesRequested()

@@ -20,7 +20,7 @@ T.Popup {
 
     // Reads job.commandLine first, so the text follows a later run of the job.
     readonly property string commandText: job ? (job.commandLine, JobDetails.commandText(job)) : ""
-    readonly property string errorText: job && job.errorLines.length > 0 ? job.errorLines.join("\n") : "нет"
+    readonly property string errorText: job ? (job.errorLines, JobDetails.errorText(job)) : "нет"
     readonly property var facts: job ? JobDetails.probeFacts(job.info) : []
     readonly property alias copyButton: copyButton
     readonly property alias closeButton: closeButton
@@ -68,7 +68,9 @@ T.Popup {
         borderWidth: 1
     }
 
-    contentItem: ColumnLayout {
+    // The one child of the content: the popup takes its implicit size.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 14
 
         Accessible.role: Accessible.Dialog
@@ -205,7 +207,7 @@ T.Popup {
         }
 
         Shortcut {
-            sequences: [StandardKey.Copy]
+            sequences: Shortcuts.copyKeys
             // A selection in one of the texts copies itself (the text takes Ctrl+C first).
             enabled: details.opened
             onActivated: details.copyAll()

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Templates as T
 import Tarnel.Style
@@ -20,8 +22,8 @@ Item {
     // «Очистить готовые»: the keyboard then goes to the list when rows are left, else to the add
     // button (the clear button itself is gone with the last row).
     function clearFinished() {
-        queue.clearFinished()
-        if (queue.count > 0) {
+        queue.list.clearFinished()
+        if (queue.list.count > 0) {
             list.focusIndex = 0
             list.forceActiveFocus(Qt.OtherFocusReason)
             list.focusRow(0)
@@ -30,7 +32,7 @@ Item {
         }
     }
 
-    readonly property bool empty: queue.count === 0
+    readonly property bool empty: queue.list.count === 0
     readonly property alias dropZone: dropZone
     readonly property alias listView: list
     readonly property alias addButton: addButton
@@ -41,7 +43,6 @@ Item {
         id: dropZone
         objectName: "dropZone"
         visible: fileList.empty
-        queue: fileList.queue
         dropTargeted: fileList.dropTargeted
         width: fileList.width
         height: footer.y
@@ -56,7 +57,7 @@ Item {
         height: footer.y
         clip: true
 
-        model: fileList.queue.jobs
+        model: fileList.queue.list.jobs
         spacing: 10
         topMargin: 18
         bottomMargin: 18
@@ -133,6 +134,7 @@ Item {
 
             Keys.onPressed: event => list.moveKey(event)
             onDetailsRequested: fileList.detailsRequested(job)
+            onLeaveRequested: list.leave(true)
             Keys.onBacktabPressed: list.leave(false)
             onActiveFocusChanged: {
                 if (activeFocus) {
@@ -215,7 +217,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 18
             anchors.verticalCenter: parent.verticalCenter
-            text: RowFormat.fileCount(fileList.queue.count)
+            text: RowFormat.fileCount(fileList.queue.list.count)
             color: Theme.mutedDim
             font.family: Theme.fontFamily
             font.pixelSize: 12

@@ -12,8 +12,8 @@ Item {
 
     required property ConversionQueue queue
 
-    readonly property bool running: queue.isRunning
-    readonly property string counterText: ViewText.counter(queue.doneCount, queue.count)
+    readonly property bool running: queue.runner.isRunning
+    readonly property string counterText: ViewText.counter(queue.list.doneCount, queue.list.count)
 
     implicitHeight: row.implicitHeight + 2 * 16
     implicitWidth: row.implicitWidth + 2 * 22

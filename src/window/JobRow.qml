@@ -20,8 +20,10 @@ Item {
     readonly property int jobState: job ? job.state : Job.Waiting
     readonly property bool running: jobState === Job.Running
     readonly property bool failed: jobState === Job.Failed
-    // The row offers its remove button only while no batch runs, and never for the running job.
-    readonly property bool removable: !!job && !!queue && !running && !queue.isRunning
+    // The list's rule (never the job being converted), and the view's own: rows stay still while
+    // a batch runs, so none offers its remove button then.
+    readonly property bool removable: !!job && !!queue && !running && !queue.runner.isRunning
+                                      && queue.list.canRemove(job)
     // Keyboard focus on the row counts as hovering, so the button can be reached without a mouse.
     readonly property bool showsRemove: removable && (hover || activeFocus || removeButtonFocused)
     // Set by the remove button itself while it holds the keyboard.
@@ -56,24 +58,26 @@ Item {
     readonly property alias title: title
     readonly property alias info: info
     // The parts made only while shown; null otherwise.
-    readonly property Item progressLabel: progressLabelLoader.item
-    readonly property Item removeButton: removeLoader.item
-    readonly property Item progressBar: progressLoader.item
-    readonly property Item progressFill: progressLoader.item ? progressLoader.item.fill : null
-    readonly property Item message: messageLoader.item ? messageLoader.item.messageText : null
-    readonly property Item detailsButton: messageLoader.item ? messageLoader.item.detailsButton : null
+    readonly property Item progressLabel: progressLabelLoader.item as Item
+    readonly property Item removeButton: removeLoader.item as Item
+    readonly property Item progressBar: progressLoader.item as Item
+    readonly property Item progressFill: progressLoader.item ? (progressLoader.item as ProgressTrack).fill : null
+    readonly property Item message: messageLoader.item ? (messageLoader.item as FailureLine).messageText : null
+    readonly property Item detailsButton: messageLoader.item ? (messageLoader.item as FailureLine).detailsButton : null
 
     // Taken out of the list by this row's remove button or the Delete key; `hadFocus` tells
     // whether the keyboard was on the row, so the list can hand it to the next one.
     signal removed(bool hadFocus)
     // A failed row's details view is asked for (its button, a click on the message, Enter).
     signal detailsRequested()
+    // Tab on the remove button: the keyboard leaves the list the row stands in.
+    signal leaveRequested()
 
     function removeJob() {
         if (!row.removable)
             return
         const hadFocus = row.activeFocus || row.removeButtonFocused
-        row.queue.remove(row.job)
+        row.queue.list.remove(row.job)
         row.removed(hadFocus)
     }
 
@@ -192,14 +196,7 @@ Item {
                     active: row.running
                     visible: active
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: Text {
-                        objectName: "progressText"
-                        text: row.progressText
-                        color: Theme.cyan
-                        font.family: Theme.monoFamily
-                        font.pixelSize: 11
-                        textFormat: Text.PlainText
-                    }
+                    Component.onCompleted: setSource("ProgressLabel.qml", { row: row })
                 }
 
                 // Made only while shown: most rows never need it.
@@ -208,29 +205,7 @@ Item {
                     active: !row.running && row.showsRemove
                     visible: active
                     Layout.alignment: Qt.AlignVCenter
-                    sourceComponent: IconButton {
-                        id: removeButton
-                        objectName: "removeButton"
-                        symbol: "xmark.circle.fill"
-                        color: Theme.mutedDim
-                        size: 13
-                        text: "Убрать из списка"
-                        shortcut: Shortcuts.remove
-                        Accessible.description: row.name + ". Сочетание клавиш: " + Shortcuts.remove
-                        // Reached from its row with Tab, not on its own.
-                        focusPolicy: Qt.NoFocus
-                        onActiveFocusChanged: row.removeButtonFocused = activeFocus
-                        Component.onDestruction: row.removeButtonFocused = false
-                        onClicked: row.removeJob()
-                        Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
-                        // From the button, Tab leaves the list (when the row stands in one).
-                        Keys.onTabPressed: event => {
-                            if (row.ListView.view && row.ListView.view.leave)
-                                row.ListView.view.leave(true)
-                            else
-                                event.accepted = false
-                        }
-                    }
+                    Component.onCompleted: setSource("RemoveButton.qml", { row: row })
                 }
             }
 
@@ -241,27 +216,7 @@ Item {
                 active: row.running
                 visible: active
                 width: parent.width
-                sourceComponent: Item {
-                    objectName: "progressBar"
-                    readonly property alias fill: fill
-                    width: progressLoader.width
-                    height: 4
-
-                    RoundedShape {
-                        anchors.fill: parent
-                        capsule: true
-                        color: Qt.rgba(1, 1, 1, 0.07)
-                    }
-
-                    RoundedShape {
-                        id: fill
-                        objectName: "progressFill"
-                        width: RowFormat.fillWidth(parent.width, row.progress)
-                        height: parent.height
-                        capsule: true
-                        gradient: Theme.grad
-                    }
-                }
+                Component.onCompleted: setSource("ProgressTrack.qml", { row: row })
             }
 
             // The failure message, and the way to the details view: why, in full.
@@ -270,45 +225,7 @@ Item {
                 active: row.failed
                 visible: active
                 width: parent.width
-                sourceComponent: Item {
-                    width: messageLoader.width
-                    implicitHeight: Math.max(messageText.implicitHeight, detailsButton.implicitHeight)
-                    readonly property alias detailsButton: detailsButton
-                    readonly property alias messageText: messageText
-
-                    Text {
-                        id: messageText
-                        objectName: "message"
-                        width: parent.width - detailsButton.width - 10
-                        text: row.failureMessage
-                        color: Theme.red
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 11
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        textFormat: Text.PlainText
-
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: row.detailsRequested()
-                        }
-                    }
-                    IconButton {
-                        id: detailsButton
-                        objectName: "detailsButton"
-                        anchors.right: parent.right
-                        symbol: "info.circle"
-                        size: 13
-                        color: Theme.muted
-                        text: "Подробности"
-                        shortcut: Shortcuts.details
-                        // The row itself opens it with Enter; the button is for the pointer.
-                        focusPolicy: Qt.NoFocus
-                        onClicked: row.detailsRequested()
-                    }
-                }
+                Component.onCompleted: setSource("FailureLine.qml", { row: row })
             }
         }
     }

@@ -1,10 +1,13 @@
 import QtQuick
+import Tarnel.Engine
 import Tarnel.Style
 
 // The one window: its title, sizes and dark base; everything inside is the ContentView.
 Window {
     id: window
 
+    // Made by the application for this window.
+    required property ConversionQueue queue
     readonly property alias content: content
 
     width: 1000
@@ -21,6 +24,7 @@ Window {
     ContentView {
         id: content
         objectName: "contentView"
+        queue: window.queue
         anchors.fill: parent
         onQuitRequested: window.close()
     }

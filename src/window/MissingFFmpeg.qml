@@ -4,9 +4,13 @@ import Tarnel.Style
 import Tarnel.App
 
 // Shown in place of the working area while ffmpeg cannot be found: what is missing, why it is
-// needed, the install command in a selectable box and a button that copies it.
+// needed, the install command in a selectable box, a button that copies it and one that looks
+// for ffmpeg again once it is installed.
 Item {
     id: notice
+
+    // «Проверить снова» was pressed.
+    signal recheckRequested()
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
@@ -95,12 +99,22 @@ Item {
             }
         }
 
-        GhostButton {
-            objectName: "copyButton"
+        Row {
             Layout.alignment: Qt.AlignHCenter
-            title: "Скопировать команду"
-            systemImage: "doc.on.doc"
-            onClicked: ViewText.copyInstallCommand()
+            spacing: 10
+
+            GhostButton {
+                objectName: "copyButton"
+                title: "Скопировать команду"
+                systemImage: "doc.on.doc"
+                onClicked: ViewText.copyInstallCommand()
+            }
+
+            GhostButton {
+                objectName: "recheckButton"
+                title: "Проверить снова"
+                onClicked: notice.recheckRequested()
+            }
         }
 
         Item {

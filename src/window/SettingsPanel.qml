@@ -19,9 +19,10 @@ Item {
 
     signal pickOutputRequested()
 
-    // The job whose output the reveal button shows: the last done job in list order, none while
-    // a batch runs.
-    readonly property Job revealJob: queue.isRunning ? null : queue.lastDoneJob
+    // The job whose output the reveal button shows: the list's last done job; the button is
+    // away while a batch runs.
+    readonly property Job revealJob: queue.list.lastDoneJob
+    readonly property bool canReveal: revealJob !== null && !queue.runner.isRunning
 
     readonly property real padding: 20
     readonly property real verticalPadding: 10
@@ -43,18 +44,18 @@ Item {
 
     // Start when idle, stop when running (the start / stop button and Ctrl+Return).
     function startOrStop() {
-        if (queue.isRunning) {
+        if (queue.runner.isRunning) {
             focusAfterChange = "start"
-            queue.stop()
-        } else if (queue.count > 0) {
+            queue.runner.stop()
+        } else if (queue.list.count > 0) {
             focusAfterChange = "stop"
-            doneAtStart = queue.doneCount
-            queue.start()
+            doneAtStart = queue.list.doneCount
+            queue.runner.start()
         }
     }
 
     function reveal() {
-        if (revealJob)
+        if (canReveal)
             ViewText.reveal(revealJob)
     }
 
@@ -65,26 +66,32 @@ Item {
         const lost = !focused || !focused.visible || focused === win.contentItem
                 || focused === stopButton || focused === startButton
         let target = null
-        if (queue.isRunning) {
+        if (queue.runner.isRunning) {
             if (focusAfterChange === "stop" || lost)
                 target = stopButton
         } else if (focusAfterChange === "start") {
             target = startButton
         } else if (lost) {
-            target = revealButton.visible && queue.doneCount > doneAtStart ? revealButton : startButton
+            target = revealButton.visible && queue.list.doneCount > doneAtStart ? revealButton : startButton
         }
         focusAfterChange = ""
         if (target && target.visible && target.enabled)
             target.forceActiveFocus(Qt.OtherFocusReason)
     }
 
+    Timer {
+        id: afterSwap
+        interval: 0
+        onTriggered: settings.chooseMainAction()
+    }
+
     Connections {
-        target: settings.queue
+        target: settings.queue.runner
         function onIsRunningChanged() {
-            if (settings.queue.isRunning && settings.focusAfterChange === "")
-                settings.doneAtStart = settings.queue.doneCount
+            if (settings.queue.runner.isRunning && settings.focusAfterChange === "")
+                settings.doneAtStart = settings.queue.list.doneCount
             // After the buttons have swapped.
-            Qt.callLater(settings.chooseMainAction)
+            afterSwap.restart()
         }
     }
 
@@ -140,77 +147,13 @@ Item {
                 // 2: one Tab stop (the chosen row); the arrow keys, Home and End choose.
                 // The rows reach 4 points into the column's margins on both sides: their text stays
                 // in line with the captions, and the longest names fit whole on the chosen row.
-                Column {
+                PresetList {
                     id: presetList
                     objectName: "presetList"
                     Layout.fillWidth: true
                     Layout.leftMargin: -4
                     Layout.rightMargin: -4
-                    spacing: 1
-
-                    readonly property var presets: ViewText.presets
-                    readonly property int currentIndex: {
-                        for (let i = 0; i < presets.length; ++i) {
-                            if (presets[i].id === settings.queue.presetId)
-                                return i
-                        }
-                        return 0
-                    }
-                    readonly property Item currentRow: repeater.count > currentIndex ? repeater.itemAt(currentIndex) : null
-
-                    function choose(index) {
-                        const at = Math.max(0, Math.min(presets.length - 1, index))
-                        settings.queue.presetId = presets[at].id
-                        const row = repeater.itemAt(at)
-                        if (row)
-                            row.forceActiveFocus(Qt.TabFocusReason)
-                    }
-
-                    // Tab and Shift+Tab leave the list whichever row holds the keyboard.
-                    function leave(forward) {
-                        const edge = repeater.itemAt(forward ? repeater.count - 1 : 0)
-                        const next = edge ? edge.nextItemInFocusChain(forward) : null
-                        if (next)
-                            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                    }
-
-                    function key(event) {
-                        switch (event.key) {
-                        case Qt.Key_Tab: leave(true); break
-                        case Qt.Key_Backtab: leave(false); break
-                        case Qt.Key_Up: choose(currentIndex - 1); break
-                        case Qt.Key_Down: choose(currentIndex + 1); break
-                        case Qt.Key_Home: choose(0); break
-                        case Qt.Key_End: choose(presets.length - 1); break
-                        default: return
-                        }
-                        event.accepted = true
-                    }
-
-                    Accessible.role: Accessible.List
-                    Accessible.name: "Формат"
-
-                    // The list is the Tab stop; it hands the keyboard to the chosen row.
-                    activeFocusOnTab: true
-                    onActiveFocusChanged: {
-                        if (activeFocus && currentRow)
-                            currentRow.forceActiveFocus(Qt.TabFocusReason)
-                    }
-
-                    Repeater {
-                        id: repeater
-                        model: presetList.presets
-                        delegate: PresetRow {
-                            required property var modelData
-                            required property int index
-                            objectName: "preset_" + modelData.id
-                            width: presetList.width
-                            preset: modelData
-                            selected: modelData.id === settings.queue.presetId
-                            onActivated: presetList.choose(index)
-                            Keys.onPressed: event => presetList.key(event)
-                        }
-                    }
+                    conversionSettings: settings.queue.settings
                 }
             }
 
@@ -242,7 +185,7 @@ Item {
                     objectName: "presetDetail"
                     // Room for the scroll indicator is kept, so the wrapping never depends on it.
                     width: detailBox.width - 8
-                    text: settings.queue.preset.detail
+                    text: settings.queue.settings.preset.detail
                     wrapMode: Text.Wrap
                     color: Theme.mutedDim
                     font.family: Theme.fontFamily
@@ -285,8 +228,8 @@ Item {
                     Layout.fillWidth: true
                     segmentName: "track_"
                     titles: ViewText.trackChoices
-                    currentIndex: settings.queue.trackChoice
-                    onActivated: index => settings.queue.trackChoice = index
+                    currentIndex: settings.queue.settings.trackChoice
+                    onActivated: index => settings.queue.settings.trackChoice = index
                     Accessible.name: "Звуковая дорожка"
                 }
 
@@ -329,7 +272,7 @@ Item {
                         objectName: "folderLine"
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
-                        text: ViewText.folderLine(settings.queue.outputDirectory)
+                        text: ViewText.folderLine(settings.queue.settings.outputDirectory)
                         color: Theme.muted
                         font.family: Theme.fontFamily
                         // 12.5 points: a fractional size can only be given in points.
@@ -345,12 +288,12 @@ Item {
                     IconButton {
                         id: resetButton
                         objectName: "resetFolder"
-                        visible: settings.queue.outputDirectory.toString() !== ""
+                        visible: String(settings.queue.settings.outputDirectory) !== ""
                         symbol: "xmark.circle.fill"
                         size: 15
                         color: Theme.mutedDim
                         text: "Сохранять рядом с исходником"
-                        onClicked: settings.queue.outputDirectory = ""
+                        onClicked: settings.queue.settings.outputDirectory = ""
                     }
                 }
 
@@ -395,17 +338,17 @@ Item {
             PrimaryButton {
                 id: startButton
                 objectName: "startButton"
-                visible: !settings.queue.isRunning
+                visible: !settings.queue.runner.isRunning
                 title: "Конвертировать"
                 systemImage: "bolt.fill"
                 shortcut: Shortcuts.startStop
-                enabled: settings.queue.count > 0
+                enabled: settings.queue.list.count > 0
                 onClicked: settings.startOrStop()
             }
             GhostButton {
                 id: stopButton
                 objectName: "stopButton"
-                visible: settings.queue.isRunning
+                visible: settings.queue.runner.isRunning
                 title: "Остановить"
                 systemImage: "stop.fill"
                 tint: Theme.red
@@ -415,7 +358,7 @@ Item {
             GhostButton {
                 id: revealButton
                 objectName: "revealButton"
-                visible: settings.revealJob !== null
+                visible: settings.canReveal
                 title: ViewText.revealTitle
                 showsTitle: false
                 systemImage: "arrow.up.forward.app"
@@ -425,38 +368,10 @@ Item {
         }
 
         // Why the last reveal did not work; gone with the next start or after a while.
-        Text {
-            id: revealError
+        RevealError {
             objectName: "revealError"
             Layout.fillWidth: true
-            visible: text !== ""
-            color: Theme.red
-            font.family: Theme.fontFamily
-            font.pixelSize: 11
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            Accessible.role: Accessible.AlertMessage
-            Accessible.focusable: false
-            Accessible.name: text
-
-            Timer {
-                id: revealErrorTimer
-                interval: 10000
-                onTriggered: revealError.text = ""
-            }
-            Connections {
-                target: ViewText
-                function onRevealFailed(message) {
-                    revealError.text = message
-                    revealErrorTimer.restart()
-                }
-            }
-            Connections {
-                target: settings.queue
-                function onIsRunningChanged() {
-                    revealError.text = ""
-                }
-            }
+            runner: settings.queue.runner
         }
     }
 

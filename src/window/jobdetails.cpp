@@ -31,6 +31,11 @@ QString commandText(const Job &job)
     return job.commandLine().isEmpty() ? QStringLiteral("ffmpeg не запускался") : job.commandLine();
 }
 
+QString errorText(const Job &job)
+{
+    return job.errorLines().isEmpty() ? QStringLiteral("нет") : job.errorLines().join(QLatin1Char('\n'));
+}
+
 QString report(const Job &job)
 {
     QStringList lines;
@@ -39,7 +44,7 @@ QString report(const Job &job)
         lines << QStringLiteral("Ошибка: ") + job.message();
     lines << QString() << QStringLiteral("Команда ffmpeg:") << commandText(job);
     lines << QString() << QStringLiteral("Последние строки ffmpeg:");
-    lines << (job.errorLines().isEmpty() ? QStringList{QStringLiteral("нет")} : job.errorLines());
+    lines << errorText(job);
     lines << QString() << QStringLiteral("Исходный файл по ffprobe:") << probeFacts(job.info());
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -20,6 +20,9 @@ QStringList probeFacts(const MediaInfo &info);
 // The command line, or the words saying ffmpeg was never started for the job.
 QString commandText(const Job &job);
 
+// ffmpeg's last error lines, one a line, or "нет" when it left none.
+QString errorText(const Job &job);
+
 // The whole report as plain text, for the clipboard.
 QString report(const Job &job);
 
@@ -37,6 +40,7 @@ public:
 
     Q_INVOKABLE QStringList probeFacts(const MediaInfo &info) const { return JobDetails::probeFacts(info); }
     Q_INVOKABLE QString commandText(Job *job) const { return job ? JobDetails::commandText(*job) : QString(); }
+    Q_INVOKABLE QString errorText(Job *job) const { return job ? JobDetails::errorText(*job) : QString(); }
     Q_INVOKABLE QString report(Job *job) const { return job ? JobDetails::report(*job) : QString(); }
     // Puts the report on the clipboard, replacing what was there.
     Q_INVOKABLE void copyReport(Job *job) const;

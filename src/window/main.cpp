@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "applicationservice.h"
 #include "commandline.h"
+#include "conversionqueue.h"
 #include "desktoparguments.h"
 #include "desktopsession.h"
 #include "dialoglook.h"
@@ -44,15 +46,23 @@ int main(int argc, char *argv[])
     // Ended by the session: close as if the window had been closed, so a running conversion is
     // stopped and its unfinished output removed when the window's queue goes away.
     Termination::onSignal([] { QCoreApplication::quit(); });
+    // The window's engine, made here and handed to the window; it goes after the window, and
+    // with it a running conversion is stopped and its unfinished output removed.
+    ConversionQueue queue;
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.setInitialProperties({{QStringLiteral("queue"), QVariant::fromValue(&queue)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
+    const QList<QObject *> roots = engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+    if (!window)
+        return 1;
     // Files named on the command line or by later starts, dock progress, notices, no sleep
     // during a batch.
-    const auto desktop = DesktopSession::attach(engine, items.items);
-    if (desktop)
-        desktop->serve(service);
+    DesktopSession desktop(&queue, window);
+    desktop.open(items.items);
+    desktop.serve(service);
     return app.exec();
 }

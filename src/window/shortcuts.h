@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The window's keyboard shortcuts in words, as its tooltips and accessible descriptions name
@@ -19,11 +21,25 @@ class Shortcuts : public QObject
     Q_PROPERTY(QString reveal MEMBER m_reveal CONSTANT)
     Q_PROPERTY(QString details MEMBER m_details CONSTANT)
     Q_PROPERTY(QString quit MEMBER m_quit CONSTANT)
+    // The platform's own key sequences for opening and copying, for a Shortcut's `sequences`.
+    Q_PROPERTY(QVariantList openKeys READ openKeys CONSTANT)
+    Q_PROPERTY(QVariantList copyKeys READ copyKeys CONSTANT)
 
 public:
     using QObject::QObject;
 
+    static QVariantList openKeys() { return keys(QKeySequence::Open); }
+    static QVariantList copyKeys() { return keys(QKeySequence::Copy); }
+
 private:
+    static QVariantList keys(QKeySequence::StandardKey key)
+    {
+        QVariantList result;
+        for (const QKeySequence &sequence : QKeySequence::keyBindings(key))
+            result.append(sequence.toString(QKeySequence::PortableText));
+        return result;
+    }
+
     const QString m_addFiles = QStringLiteral("Ctrl+O");
     const QString m_startStop = QStringLiteral("Ctrl+Enter");
     const QString m_remove = QStringLiteral("Delete");

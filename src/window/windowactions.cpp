@@ -1,6 +1,5 @@
 #include "windowactions.h"
 
-#include "conversionqueue.h"
 #include "pickers.h"
 
 #include <QPointer>
@@ -23,29 +22,29 @@ bool WindowActions::carriesFiles(const QList<QUrl> &urls)
     return std::any_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); });
 }
 
-void WindowActions::addDropped(ConversionQueue *queue, const QList<QUrl> &urls)
+void WindowActions::addDropped(JobList *list, const QList<QUrl> &urls)
 {
-    if (!queue)
+    if (!list)
         return;
     // Each dropped item as its own add, in the order dropped; folders are walked in the background.
     for (const QUrl &url : urls) {
         if (url.isLocalFile())
-            queue->addExpanded({url});
+            list->addExpanded({url});
     }
 }
 
-void WindowActions::pickFiles(ConversionQueue *queue, QQuickItem *over)
+void WindowActions::pickFiles(JobList *list, QQuickItem *over)
 {
-    QPointer<ConversionQueue> target(queue);
+    QPointer<JobList> target(list);
     Pickers::chooseFilesAndFolders(windowOf(over), sourcesMessage, [target](const QList<QUrl> &urls) {
         if (target)
             target->addExpanded(urls);
     });
 }
 
-void WindowActions::pickOutput(ConversionQueue *queue, QQuickItem *over)
+void WindowActions::pickOutput(ConversionSettings *settings, QQuickItem *over)
 {
-    QPointer<ConversionQueue> target(queue);
+    QPointer<ConversionSettings> target(settings);
     Pickers::chooseFolder(windowOf(over), outputMessage, [target](const QUrl &folder) {
         if (target)
             target->setOutputDirectory(folder);

@@ -5,11 +5,13 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-#include "conversionqueue.h"
+#include "conversionsettings.h"
+#include "joblist.h"
+
 #include <QQuickItem>
 
 // What the main view does with dropped items and with the two open panels. Everything here runs
-// on the main thread and reaches the queue only through its own operations.
+// on the main thread and reaches the job list and the settings only through their own operations.
 class WindowActions : public QObject
 {
     Q_OBJECT
@@ -27,13 +29,13 @@ public:
 
     // Adds each dropped local item by its own add(expand([url])), in order, each as a separate
     // main-thread task after the drop itself has been answered. Other URLs are skipped.
-    Q_INVOKABLE static void addDropped(ConversionQueue *queue, const QList<QUrl> &urls);
+    Q_INVOKABLE static void addDropped(JobList *list, const QList<QUrl> &urls);
 
     // The source panel: files and folders, several at once; the whole confirmed selection goes
-    // to the queue in one add(expand(urls)).
-    Q_INVOKABLE static void pickFiles(ConversionQueue *queue, QQuickItem *over);
+    // to the list in one add(expand(urls)).
+    Q_INVOKABLE static void pickFiles(JobList *list, QQuickItem *over);
 
-    // The output-folder panel: a confirmed folder becomes the queue's output folder; cancelling
-    // keeps the current choice.
-    Q_INVOKABLE static void pickOutput(ConversionQueue *queue, QQuickItem *over);
+    // The output-folder panel: a confirmed folder becomes the output folder; cancelling keeps
+    // the current choice.
+    Q_INVOKABLE static void pickOutput(ConversionSettings *settings, QQuickItem *over);
 };

@@ -201,21 +201,21 @@ void TestDesktop::cleanupTestCase()
 std::unique_ptr<ConversionQueue> TestDesktop::queueWith(const QStringList &files, const QString &preset)
 {
     auto queue = std::make_unique<ConversionQueue>();
-    queue->setPresetId(preset);
+    queue->settings()->setPresetId(preset);
     const QString out = m_dir.filePath(QStringLiteral("out-%1").arg(QDateTime::currentMSecsSinceEpoch()));
-    queue->setOutputDirectory(QUrl::fromLocalFile(out));
+    queue->settings()->setOutputDirectory(QUrl::fromLocalFile(out));
     QStringList paths;
     for (const QString &f : files)
         paths << media(f);
-    queue->add(urls(paths));
+    queue->list()->add(urls(paths));
     return queue;
 }
 
 bool TestDesktop::runToEnd(ConversionQueue &queue)
 {
-    QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
-    queue.start();
-    if (!queue.isRunning())
+    QSignalSpy ended(queue.runner(), &BatchRunner::batchFinished);
+    queue.runner()->start();
+    if (!queue.runner()->isRunning())
         return false;
     return ended.wait(2 * patience);
 }
@@ -299,15 +299,12 @@ void TestDesktop::arguments()
     }
 }
 
-// The application's own start: the queue inside the loaded window gets the named items, each
-// expanded and added as a drop of it would be.
+// The application's own start: the window's queue gets the named items, each expanded and added
+// as a drop of it would be.
 void TestDesktop::commandLineAddsLikeADrop()
 {
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.loadData("import QtQuick\nimport Tarnel.Engine\n"
-                    "Window { Item { property ConversionQueue queue: ConversionQueue {} } }");
-    QCOMPARE(engine.rootObjects().size(), 1);
+    ConversionQueue theQueue;
+    QWindow window;
 
     // A name after "--" that starts with a dash is a file too; "--" itself is none.
     QVERIFY(writeFile(media("-dash.mkv"), "x"));
@@ -318,15 +315,14 @@ void TestDesktop::commandLineAddsLikeADrop()
     QCOMPARE(command.action, CommandLine::Action::Run);
     const auto read = DesktopArguments::read(command.items, QFile::encodeName(media(QString())).chopped(1));
     QCOMPARE(read.warnings, QStringList());
-    auto session = DesktopSession::attach(engine, read.items);
-    QVERIFY(session);
+    DesktopSession session(&theQueue, &window);
+    session.open(read.items);
 
-    auto *queue = engine.rootObjects().first()->findChild<ConversionQueue *>();
-    QVERIFY(queue);
-    QCOMPARE(queue->count(), 0); // added after start-up, as a drop is
-    QTRY_COMPARE_WITH_TIMEOUT(queue->count(), 5, patience);
+    ConversionQueue *queue = &theQueue;
+    QCOMPARE(queue->list()->count(), 0); // added after start-up, as a drop is
+    QTRY_COMPARE_WITH_TIMEOUT(queue->list()->count(), 5, patience);
     QStringList names;
-    for (const auto &job : queue->jobList())
+    for (const auto &job : queue->list()->jobList())
         names << job->path().mid(media(QString()).size());
     QCOMPARE(names, (QStringList{"short 1.mkv", "folder/A.MP4", "folder/b.mkv", "folder/sub/c.avi", "-dash.mkv"}));
     QVERIFY(QFile::remove(media("-dash.mkv")));
@@ -507,7 +503,7 @@ void TestDesktop::unwatchedBatchIsAnnounced()
     QCOMPARE(services.events("notify").size(), 1);
 
     const QJsonObject notice = services.events("notify").first();
-    const QString output = queue->jobList().at(2)->outputURL().toLocalFile();
+    const QString output = queue->list()->jobList().at(2)->outputURL().toLocalFile();
     QVERIFY(QFile::exists(output));
     QCOMPARE(notice.value("app").toString(), "Tarnel");
     QCOMPARE(notice.value("icon").toString(), DesktopEntry::id);
@@ -571,7 +567,7 @@ void TestDesktop::watchedBatchIsNotAnnounced()
     DesktopSession session(queue.get(), &window);
 
     QVERIFY(runToEnd(*queue));
-    QCOMPARE(queue->jobList().first()->state(), Job::State::Done);
+    QCOMPARE(queue->list()->jobList().first()->state(), Job::State::Done);
     QTRY_VERIFY_WITH_TIMEOUT(
         !services.events("update").isEmpty() &&
             !services.events("update").last().value("props").toObject().value("progress-visible").toBool(),
@@ -588,10 +584,10 @@ void TestDesktop::stoppedBatchIsAnnounced()
     auto queue = queueWith({"long.mkv", "short 1.mkv"}, "columbus");
     DesktopSession session(queue.get(), &window);
 
-    QSignalSpy ended(queue.get(), &ConversionQueue::batchFinished);
-    queue->start();
-    QTRY_COMPARE_WITH_TIMEOUT(queue->jobList().first()->state(), Job::State::Running, patience);
-    queue->stop();
+    QSignalSpy ended(queue->runner(), &BatchRunner::batchFinished);
+    queue->runner()->start();
+    QTRY_COMPARE_WITH_TIMEOUT(queue->list()->jobList().first()->state(), Job::State::Running, patience);
+    queue->runner()->stop();
     QVERIFY(ended.wait(patience));
     QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), 1, patience);
     const QJsonObject notice = services.events("notify").first();
@@ -633,11 +629,11 @@ void TestDesktop::inhibitedWhileBatchRuns()
     auto queue = ending == "end" ? queueWith({"short 1.mkv"}) : queueWith({"long.mkv"}, "columbus");
     auto session = std::make_unique<DesktopSession>(queue.get(), &window);
 
-    QSignalSpy ended(queue.get(), &ConversionQueue::batchFinished);
-    queue->start();
+    QSignalSpy ended(queue->runner(), &BatchRunner::batchFinished);
+    queue->runner()->start();
     if (holder.isEmpty()) {
         QVERIFY(ended.wait(patience));
-        QCOMPARE(queue->jobList().first()->state(), Job::State::Done); // the batch runs anyway
+        QCOMPARE(queue->list()->jobList().first()->state(), Job::State::Done); // the batch runs anyway
         QVERIFY(standIns.events("inhibit").isEmpty());
         QCOMPARE(session->inhibitor().holder(), SleepInhibitor::Holder::None);
         return;
@@ -660,10 +656,10 @@ void TestDesktop::inhibitedWhileBatchRuns()
     if (ending == "end") {
         QVERIFY(ended.wait(patience));
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(queue->jobList().first()->state(), Job::State::Running, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->list()->jobList().first()->state(), Job::State::Running, patience);
         QVERIFY(standIns.events("release", holder).isEmpty()); // held while the job runs
         if (ending == "stop") {
-            queue->stop();
+            queue->runner()->stop();
             QVERIFY(ended.wait(patience));
         } else {
             session.reset(); // the application quits: the session goes first, then the window

@@ -203,11 +203,11 @@ inline QUrl url(const QString &path)
 // Starts the batch and waits until it has ended.
 inline bool runBatch(ConversionQueue &queue, int timeoutMs = 60000)
 {
-    QSignalSpy finished(&queue, &ConversionQueue::batchFinished);
-    queue.start();
-    if (!queue.isRunning())
+    QSignalSpy finished(queue.runner(), &BatchRunner::batchFinished);
+    queue.runner()->start();
+    if (!queue.runner()->isRunning())
         return false;
-    return finished.wait(timeoutMs) || !queue.isRunning();
+    return finished.wait(timeoutMs) || !queue.runner()->isRunning();
 }
 
 // Waits until every job has its probe answer (a non-zero duration), up to `timeoutMs`.
@@ -217,7 +217,7 @@ inline bool waitForProbes(const ConversionQueue &queue, int timeoutMs = 60000)
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         bool all = true;
-        for (const auto &job : queue.jobList())
+        for (const auto &job : queue.list()->jobList())
             all = all && job->info().duration > 0;
         if (all)
             return true;

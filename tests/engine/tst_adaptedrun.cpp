@@ -40,10 +40,10 @@ private slots:
                         "-c:a",         "aac",
                         source}));
         ConversionQueue queue;
-        queue.setPresetId("compact");
-        queue.add({url(source)});
+        queue.settings()->setPresetId("compact");
+        queue.list()->add({url(source)});
         QVERIFY(waitForProbes(queue));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->info().resolution(), QStringLiteral("320×180"));
         QCOMPARE(job->info().videoCodec, QStringLiteral("h264"));
         QVERIFY(runBatch(queue, slowMachineMs));
@@ -75,11 +75,11 @@ private slots:
         tools.setScript("for a; do printf '%s\\n' \"$a\"; done > '" +
                         QFile::encodeName(tools.path("arguments")) + "'\nput x");
         ConversionQueue queue;
-        queue.setPresetId("mp4_720");
-        queue.add({url(source)});
+        queue.settings()->setPresetId("mp4_720");
+        queue.list()->add({url(source)});
         QVERIFY(waitForProbes(queue));
         QVERIFY(runBatch(queue, slowMachineMs));
-        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.list()->jobList().at(0)->state(), Job::State::Done);
         const QStringList received = QString::fromUtf8(readFile(tools.path("arguments"))).split('\n');
         const qsizetype vf = received.indexOf("-vf");
         QVERIFY(vf > 0);

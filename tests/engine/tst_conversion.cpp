@@ -25,17 +25,17 @@ private:
                     TrackChoice choice = TrackChoice::First)
     {
         ConversionQueue queue;
-        queue.setPresetId(presetId);
-        queue.setTrackChoice(choice);
-        queue.setOutputDirectory(url(outputFolder));
-        queue.add({url(source)});
+        queue.settings()->setPresetId(presetId);
+        queue.settings()->setTrackChoice(choice);
+        queue.settings()->setOutputDirectory(url(outputFolder));
+        queue.list()->add({url(source)});
         // What the source holds shapes the command line (a small picture is not enlarged): let
         // the probe answer first.
         if (!waitForProbes(queue))
             qWarning() << "no probe answer for" << source;
         if (!runBatch(queue))
             return {};
-        const Job *job = queue.jobList().value(0).get();
+        const Job *job = queue.list()->jobList().value(0).get();
         if (!job || job->state() != Job::State::Done) {
             qWarning() << "job" << (job ? job->message() : QString());
             return {};
@@ -199,19 +199,19 @@ private slots:
         const QString source = dir.filePath("Film.part1.mkv");
         QVERIFY(QFile::copy(m_video, source));
         ConversionQueue queue;
-        queue.setPresetId("mp3");
-        queue.add({url(source)});
+        queue.settings()->setPresetId("mp3");
+        queue.list()->add({url(source)});
         QVERIFY(runBatch(queue));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Done);
         const QString expected = dir.filePath("Tarnel Converted/Film.part1.mp3");
         QCOMPARE(job->outputURL(), url(expected));
         QCOMPARE(job->progress(), 1.0);
         QCOMPARE(job->outputSize(), QFileInfo(expected).size());
         QVERIFY(job->outputSize() > 0);
-        QCOMPARE(queue.log(), QStringList{QStringLiteral("✓ Film.part1.mkv → Film.part1.mp3")});
-        QCOMPARE(queue.doneCount(), 1);
-        QCOMPARE(queue.lastDoneJob(), job);
+        QCOMPARE(queue.runner()->log(), QStringList{QStringLiteral("✓ Film.part1.mkv → Film.part1.mp3")});
+        QCOMPARE(queue.list()->doneCount(), 1);
+        QCOMPARE(queue.list()->lastDoneJob(), job);
     }
 
     // A source ffmpeg cannot read: its own error line is the message; nothing is left behind and
@@ -225,13 +225,13 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("Tarnel Converted"));
         QVERIFY(writeFile(existing, "the user's own file"));
         ConversionQueue queue;
-        queue.add({url(source)});
+        queue.list()->add({url(source)});
         QVERIFY(runBatch(queue));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
         QVERIFY2(!job->message().isEmpty() && !job->message().startsWith("код"), qPrintable(job->message()));
         QVERIFY(!job->message().contains('\n'));
-        QCOMPARE(queue.log(), QStringList{QStringLiteral("✗ Broken.mkv: ") + job->message()});
+        QCOMPARE(queue.runner()->log(), QStringList{QStringLiteral("✗ Broken.mkv: ") + job->message()});
         QCOMPARE(readFile(existing), QByteArray("the user's own file"));
         QCOMPARE(entries(dir.filePath("Tarnel Converted")), QStringList{"Broken.mp4"});
     }
@@ -262,16 +262,19 @@ private slots:
             QVERIFY(QFile::link(folder, outputFolder));
         }
         ConversionQueue queue;
-        queue.setOutputDirectory(url(outputFolder));
-        queue.add({url(source)});
-        const Job *job = queue.jobList().at(0).get();
-        QCOMPARE(QFileInfo(queue.destination(const_cast<Job *>(job)).toLocalFile()).fileName(),
+        queue.settings()->setOutputDirectory(url(outputFolder));
+        queue.list()->add({url(source)});
+        const Job *job = queue.list()->jobList().at(0).get();
+        const Preset preset = queue.settings()->preset();
+        const QByteArray destination = queue.list()->naming().decide(job->nativePath(), preset.id, preset.ext,
+                                                                     queue.settings()->outputDirectoryPath()).path;
+        QCOMPARE(QFile::decodeName(NativeUrl::fileName(destination)),
                  QStringLiteral("Film (Tarnel).mp4"));
         QVERIFY(runBatch(queue));
         QCOMPARE(job->state(), Job::State::Done);
         QCOMPARE(readFile(source), original);
         QVERIFY(QFileInfo(folder + "/Film (Tarnel).mp4").size() > 0);
-        QCOMPARE(queue.log(), QStringList{QStringLiteral("✓ Film.mp4 → Film (Tarnel).mp4")});
+        QCOMPARE(queue.runner()->log(), QStringList{QStringLiteral("✓ Film.mp4 → Film (Tarnel).mp4")});
     }
 
     // Another source's name: Film.mkv next to Film.mp4, both converted into their own folder.
@@ -284,13 +287,13 @@ private slots:
         QVERIFY(makeVideo(mp4, 0.8));
         const QByteArray mp4Bytes = readFile(mp4);
         ConversionQueue queue;
-        queue.setOutputDirectory(url(dir.path()));
-        queue.add({url(mkv), url(mp4)});
+        queue.settings()->setOutputDirectory(url(dir.path()));
+        queue.list()->add({url(mkv), url(mp4)});
         QVERIFY(runBatch(queue));
-        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
-        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Done);
+        QCOMPARE(queue.list()->jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.list()->jobList().at(1)->state(), Job::State::Done);
         QCOMPARE(readFile(mp4), mp4Bytes);
-        QCOMPARE(queue.log(), (QStringList{QStringLiteral("✓ Film.mkv → Film (Tarnel).mp4"),
+        QCOMPARE(queue.runner()->log(), (QStringList{QStringLiteral("✓ Film.mkv → Film (Tarnel).mp4"),
                                            QStringLiteral("✓ Film.mp4 → Film (Tarnel 2).mp4")}));
         QVERIFY(qAbs(duration(probe(dir.filePath("Film (Tarnel).mp4"))) - 0.4) < 0.15);
         QVERIFY(qAbs(duration(probe(dir.filePath("Film (Tarnel 2).mp4"))) - 0.8) < 0.15);
@@ -309,19 +312,19 @@ private slots:
         QVERIFY(makeVideo(a, 1));
         QVERIFY(makeVideo(b, 2));
         ConversionQueue queue;
-        queue.setPresetId("mp3");
-        queue.setOutputDirectory(url(dir.filePath("out")));
-        queue.add({url(a), url(b)});
+        queue.settings()->setPresetId("mp3");
+        queue.settings()->setOutputDirectory(url(dir.filePath("out")));
+        queue.list()->add({url(a), url(b)});
         QVERIFY(runBatch(queue));
-        QCOMPARE(queue.log(), (QStringList{QStringLiteral("✓ Film.mkv → Film.mp3"),
+        QCOMPARE(queue.runner()->log(), (QStringList{QStringLiteral("✓ Film.mkv → Film.mp3"),
                                            QStringLiteral("✓ Film.mkv → Film (Tarnel).mp3")}));
         QVERIFY(qAbs(duration(probe(dir.filePath("out/Film.mp3"))) - 1) < 0.3);
         QVERIFY(qAbs(duration(probe(dir.filePath("out/Film (Tarnel).mp3"))) - 2) < 0.3);
 
-        queue.clearFinished();
-        queue.add({url(a)});
+        queue.list()->clearFinished();
+        queue.list()->add({url(a)});
         QVERIFY(runBatch(queue));
-        QCOMPARE(queue.log(), QStringList{QStringLiteral("✓ Film.mkv → Film.mp3")});
+        QCOMPARE(queue.runner()->log(), QStringList{QStringLiteral("✓ Film.mkv → Film.mp3")});
         QCOMPARE(entries(dir.filePath("out")), (QStringList{"Film (Tarnel).mp3", "Film.mp3"}));
     }
 
@@ -336,16 +339,16 @@ private slots:
         QVERIFY(makeVideo(plain));
         std::filesystem::rename(QFile::encodeName(plain).toStdString(), source.toStdString());
 
-        const QList<QUrl> found = ConversionQueue::expand({NativeUrl::fromPath(folder)});
+        const QList<QUrl> found = MediaFiles::expand({NativeUrl::fromPath(folder)});
         QCOMPARE(found.size(), 1);
         QCOMPARE(NativeUrl::path(found[0]), source);
         ConversionQueue queue;
-        queue.setPresetId("mp3");
-        queue.add(found);
-        QCOMPARE(queue.count(), 1);
+        queue.settings()->setPresetId("mp3");
+        queue.list()->add(found);
+        QCOMPARE(queue.list()->count(), 1);
         QVERIFY(waitForProbes(queue));
         QVERIFY(runBatch(queue));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Done);
         const QByteArray output = folder + "/Tarnel Converted/caf\xff.mp3";
         QCOMPARE(NativeUrl::path(job->outputURL()), output);

@@ -43,11 +43,11 @@ QMap<QString, QByteArray> contents(const QString &folder)
 
 const Job &convertOnce(ConversionQueue &queue, const QString &source)
 {
-    queue.clearFinished();
-    queue.add({url(source)});
+    queue.list()->clearFinished();
+    queue.list()->add({url(source)});
     waitForProbes(queue);
     runBatch(queue, slowMachineMs);
-    return *queue.jobList().constLast();
+    return *queue.list()->jobList().constLast();
 }
 
 } // namespace
@@ -93,8 +93,8 @@ private slots:
         const QString folder = volume.path();
         QVERIFY(QFile::copy(m_video, folder + "/Film.mkv"));
         ConversionQueue queue;
-        queue.setPresetId(presetId);
-        queue.setOutputDirectory(url(folder));
+        queue.settings()->setPresetId(presetId);
+        queue.settings()->setOutputDirectory(url(folder));
         const Job &first = convertOnce(queue, folder + "/Film.mkv");
         QVERIFY2(first.state() == Job::State::Done, qPrintable(first.message()));
         QVERIFY(fillLeaving(folder, 16 * 1024));
@@ -117,8 +117,8 @@ private slots:
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "color=size=16x16:rate=1:duration=600", "-c:v", "libx264",
                         "-preset", "ultrafast", source}));
         ConversionQueue queue;
-        queue.setPresetId("compact");
-        queue.setOutputDirectory(url(volume.path()));
+        queue.settings()->setPresetId("compact");
+        queue.settings()->setOutputDirectory(url(volume.path()));
         QElapsedTimer timer;
         timer.start();
         const Job &job = convertOnce(queue, source);
@@ -126,7 +126,7 @@ private slots:
         QVERIFY2(job.message().startsWith(QStringLiteral("не хватит места: нужно до 9")),
                  qPrintable(job.message()));
         QVERIFY2(job.message().contains(QStringLiteral(", свободно 2")), qPrintable(job.message()));
-        QCOMPARE(queue.log(), QStringList()); // ffmpeg never ran
+        QCOMPARE(queue.runner()->log(), QStringList()); // ffmpeg never ran
         QCOMPARE(entries(volume.path()), QStringList());
     }
 
@@ -145,7 +145,7 @@ private slots:
         const QString source = dir.filePath("Film." + container);
         QVERIFY(ffmpeg({"-i", m_video, "-c", "copy", "-movflags", "+faststart", source}));
         ConversionQueue queue;
-        queue.setPresetId("columbus");
+        queue.settings()->setPresetId("columbus");
         const Job &first = convertOnce(queue, source);
         QVERIFY2(first.state() == Job::State::Done, qPrintable(first.message()));
         const QString output = dir.filePath("Tarnel Converted/Film.mp4");
@@ -175,19 +175,19 @@ private slots:
         QVERIFY(QFile::copy(m_video, source));
         const QString folder = dir.filePath("Tarnel Converted");
         ConversionQueue queue;
-        queue.setPresetId("columbus");
+        queue.settings()->setPresetId("columbus");
         QCOMPARE(convertOnce(queue, source).state(), Job::State::Done);
         const QByteArray car = readFile(folder + "/Film.mp4");
-        queue.setPresetId("mp4_720");
+        queue.settings()->setPresetId("mp4_720");
         const Job &phone = convertOnce(queue, source);
         QCOMPARE(phone.state(), Job::State::Done);
         QCOMPARE(phone.outputURL().fileName(), QStringLiteral("Film (Tarnel).mp4"));
         QCOMPARE(readFile(folder + "/Film.mp4"), car);
 
         ConversionQueue later; // a later launch knows the files by their marks
-        later.setPresetId("compact");
+        later.settings()->setPresetId("compact");
         QCOMPARE(convertOnce(later, source).outputURL().fileName(), QStringLiteral("Film (Tarnel 2).mp4"));
-        later.setPresetId("columbus");
+        later.settings()->setPresetId("columbus");
         const Job &carAgain = convertOnce(later, source);
         QCOMPARE(carAgain.outputURL().fileName(), QStringLiteral("Film.mp4")); // its own: replaced
         QCOMPARE(entries(folder), (QStringList{"Film (Tarnel 2).mp4", "Film (Tarnel).mp4", "Film.mp4"}));
@@ -211,7 +211,7 @@ private slots:
         const QString source = dir.filePath("Film.mkv");
         QVERIFY(QFile::copy(m_video, source));
         ConversionQueue queue;
-        queue.setPresetId("mp4_1080");
+        queue.settings()->setPresetId("mp4_1080");
         const Job &job = convertOnce(queue, source);
         QCOMPARE(job.state(), Job::State::Failed);
         QCOMPARE(job.message(), QStringLiteral("файл больше, чем позволяет том: Film.mp4"));
@@ -249,10 +249,10 @@ private slots:
             destinationThere.append(QFileInfo::exists(destination));
         });
         ConversionQueue queue;
-        queue.setPresetId("mp3");
-        queue.add({url(source)});
+        queue.settings()->setPresetId("mp3");
+        queue.list()->add({url(source)});
         QVERIFY(waitForProbes(queue));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QList<Job::State> statesWhileSaving;
         connect(job, &Job::savingChanged, this, [&] {
             if (job->isSaving())
@@ -289,18 +289,18 @@ private slots:
                 release.wait(&lock);
         });
         ConversionQueue queue;
-        queue.setPresetId("mp3");
-        queue.add({url(source)});
+        queue.settings()->setPresetId("mp3");
+        queue.list()->add({url(source)});
         QVERIFY(waitForProbes(queue));
-        QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
-        queue.start();
+        QSignalSpy ended(queue.runner(), &BatchRunner::batchFinished);
+        queue.runner()->start();
         QTRY_VERIFY_WITH_TIMEOUT(flushing.load(), slowMachineMs);
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Running);
         QVERIFY(job->isSaving());
         QElapsedTimer timer;
         timer.start();
-        queue.stop();
+        queue.runner()->stop();
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
         QVERIFY(timer.elapsed() < 5000);
         QCOMPARE(job->state(), Job::State::Cancelled);

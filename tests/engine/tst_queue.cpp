@@ -19,9 +19,10 @@ static constexpr int slowMachineMs = 30000;
 namespace {
 
 // Converts at once, except sources whose name holds "slow" (written partially, then it waits
-// until it is ended) and "mid" (takes a moment).
+// until it is ended), "mid" (takes a moment) and "fail" (an error line, then exit 1).
 const QByteArray standIn =
     "case \"$src\" in\n"
+    "  *fail*) echo 'Invalid data found when processing input' >&2; exit 1;;\n"
     "  *slow*) printf partial > \"$out\"; echo $$ > \"$(dirname \"$0\")/slow.pid\"; exec sleep 30;;\n"
     "  *mid*) sleep 0.8;;\n"
     "esac\n"
@@ -48,7 +49,7 @@ private:
     static QStringList states(const ConversionQueue &queue)
     {
         QStringList result;
-        for (const auto &job : queue.jobList())
+        for (const auto &job : queue.list()->jobList())
             result.append(
                 job->name() + QLatin1Char(':') +
                 QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(int(job->state()))));
@@ -56,7 +57,7 @@ private:
     }
     static Job *jobNamed(const ConversionQueue &queue, const QString &name)
     {
-        for (const auto &job : queue.jobList())
+        for (const auto &job : queue.list()->jobList())
             if (job->name() == name)
                 return job.get();
         return nullptr;
@@ -82,7 +83,7 @@ private slots:
         const QStringList all = {"mkv", "mp4",  "avi", "mov",  "m4v",  "wmv", "flv",
                                  "ts",  "m2ts", "mpg", "mpeg", "webm", "3gp", "vob",
                                  "mp3", "m4a",  "wav", "flac", "aac",  "ogg", "wma"};
-        QCOMPARE(ConversionQueue::mediaExtensions(), all);
+        QCOMPARE(MediaFiles::extensions(), all);
         for (const QString &ext : all)
             QTest::addRow("%s", qPrintable(ext)) << "/v/file." + ext << true;
         QTest::newRow("upper case") << "/v/MOVIE.MKV" << true;
@@ -95,7 +96,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, media);
-        QCOMPARE(ConversionQueue::isMedia(url(name)), media);
+        QCOMPARE(MediaFiles::isMedia(url(name)), media);
     }
 
     void expand()
@@ -109,13 +110,13 @@ private slots:
         const QString loose = m_dir->filePath("0 subtitles.srt");
         QVERIFY(writeFile(loose, "x"));
         const QList<QUrl> found =
-            ConversionQueue::expand({url(root), url(m_dir->filePath("missing.mkv")), url(loose)});
+            MediaFiles::expand({url(root), url(m_dir->filePath("missing.mkv")), url(loose)});
         QCOMPARE(found, (QList<QUrl>{url(loose), url(root + "/A.MP4"), url(root + "/b.mkv"),
                                      url(root + "/sub/c.avi")}));
 
         // add keeps only the media of it
         ConversionQueue queue;
-        queue.add(found);
+        queue.list()->add(found);
         QCOMPARE(states(queue), (QStringList{"A.MP4:Waiting", "b.mkv:Waiting", "c.avi:Waiting"}));
     }
 
@@ -132,14 +133,14 @@ private slots:
         for (int i = 0; i < 30; ++i)
             QVERIFY(writeFile(second + QStringLiteral("/Ep %1.mkv").arg(i), "x"));
         ConversionQueue queue;
-        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        queue.add({url(first + "/b.mkv")});
-        QSignalSpy landed(&queue, &ConversionQueue::expandedAdded);
-        queue.addExpanded({url(second)});
-        queue.addExpanded({url(first), url(m_dir->filePath("missing.mkv"))});
-        QCOMPARE(queue.count(), 1); // nothing yet: the walk runs in the background
+        QAbstractItemModelTester tester(queue.list()->jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.list()->add({url(first + "/b.mkv")});
+        QSignalSpy landed(queue.list(), &JobList::expandedAdded);
+        queue.list()->addExpanded({url(second)});
+        queue.list()->addExpanded({url(first), url(m_dir->filePath("missing.mkv"))});
+        QCOMPARE(queue.list()->count(), 1); // nothing yet: the walk runs in the background
         QTRY_COMPARE_WITH_TIMEOUT(landed.size(), 2, slowMachineMs);
-        QCOMPARE(queue.count(), 1 + 30 + 2);
+        QCOMPARE(queue.list()->count(), 1 + 30 + 2);
         const QStringList names = states(queue);
         QCOMPARE(names.at(1), QStringLiteral("Ep 0.mkv:Waiting"));
         QCOMPARE(names.at(2), QStringLiteral("Ep 1.mkv:Waiting"));
@@ -164,7 +165,7 @@ private slots:
         QVERIFY(QDir().mkpath(root));
         for (const char *f : {"Ep 10.mkv", "Ep 2.mkv", "ep 1.mkv"})
             QVERIFY(writeFile(root + "/" + f, "x"));
-        const QList<QUrl> found = ConversionQueue::expand({url(root)});
+        const QList<QUrl> found = MediaFiles::expand({url(root)});
         QLocale::setDefault(saved);
         QCOMPARE(found,
                  (QList<QUrl>{url(root + "/ep 1.mkv"), url(root + "/Ep 2.mkv"), url(root + "/Ep 10.mkv")}));
@@ -173,28 +174,28 @@ private slots:
     void addRules()
     {
         ConversionQueue queue;
-        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QSignalSpy inserted(queue.jobs(), &QAbstractItemModel::rowsInserted);
-        QSignalSpy reset(queue.jobs(), &QAbstractItemModel::modelReset);
+        QAbstractItemModelTester tester(queue.list()->jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(queue.list()->jobs(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(queue.list()->jobs(), &QAbstractItemModel::modelReset);
         const QUrl a = source("a.mkv");
-        queue.add({a, a, source("notes.txt"), source("b.MKV")});
+        queue.list()->add({a, a, source("notes.txt"), source("b.MKV")});
         QCOMPARE(states(queue), (QStringList{"a.mkv:Waiting", "a.mkv:Waiting", "b.MKV:Waiting"}));
         QCOMPARE(inserted.size(), 1); // one change for the whole call
-        QCOMPARE(queue.count(), 3);
-        QVERIFY(queue.jobList().at(0)->id() != queue.jobList().at(1)->id());
+        QCOMPARE(queue.list()->count(), 3);
+        QVERIFY(queue.list()->jobList().at(0)->id() != queue.list()->jobList().at(1)->id());
         // Spelled differently but the same URL once made from its bytes.
-        queue.add({a, QUrl(a.toString())});
-        QCOMPARE(queue.count(), 3);
+        queue.list()->add({a, QUrl(a.toString())});
+        QCOMPARE(queue.list()->count(), 3);
         QCOMPARE(inserted.size(), 1);
 
         // A finished job's file can come back once the finished job is gone.
         QVERIFY(runBatch(queue));
         QCOMPARE(states(queue), (QStringList{"a.mkv:Done", "a.mkv:Done", "b.MKV:Done"}));
-        queue.add({a});
-        QCOMPARE(queue.count(), 3);
-        queue.clearFinished();
-        QCOMPARE(queue.count(), 0);
-        queue.add({a});
+        queue.list()->add({a});
+        QCOMPARE(queue.list()->count(), 3);
+        queue.list()->clearFinished();
+        QCOMPARE(queue.list()->count(), 0);
+        queue.list()->add({a});
         QCOMPARE(states(queue), QStringList{"a.mkv:Waiting"});
         QCOMPARE(reset.size(), 0);
     }
@@ -203,22 +204,22 @@ private slots:
     void batchInOrder()
     {
         ConversionQueue queue;
-        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        queue.add({source("c mid.mkv"), source("a.mkv"), source("b.mkv")});
-        QSignalSpy running(&queue, &ConversionQueue::isRunningChanged);
-        queue.start();
-        QVERIFY(queue.isRunning());
-        QCOMPARE(queue.log(), QStringList());
+        QAbstractItemModelTester tester(queue.list()->jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.list()->add({source("c mid.mkv"), source("a.mkv"), source("b.mkv")});
+        QSignalSpy running(queue.runner(), &BatchRunner::isRunningChanged);
+        queue.runner()->start();
+        QVERIFY(queue.runner()->isRunning());
+        QCOMPARE(queue.runner()->log(), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(jobNamed(queue, "c mid.mkv")->state(), Job::State::Running, slowMachineMs);
-        queue.add({source("d.mkv")});
-        queue.start(); // ignored while running
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        queue.list()->add({source("d.mkv")});
+        queue.runner()->start(); // ignored while running
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(running.size(), 2);
         QCOMPARE(m_tools->calls(), (QStringList{"c mid.mkv", "a.mkv", "b.mkv"}));
         QCOMPARE(states(queue), (QStringList{"c mid.mkv:Done", "a.mkv:Done", "b.mkv:Done", "d.mkv:Waiting"}));
-        QCOMPARE(queue.log(), (QStringList{"✓ c mid.mkv → c mid.mp4", "✓ a.mkv → a.mp4", "✓ b.mkv → b.mp4"}));
-        QCOMPARE(queue.doneCount(), 3);
-        QCOMPARE(queue.lastDoneJob(), jobNamed(queue, "b.mkv"));
+        QCOMPARE(queue.runner()->log(), (QStringList{"✓ c mid.mkv → c mid.mp4", "✓ a.mkv → a.mp4", "✓ b.mkv → b.mp4"}));
+        QCOMPARE(queue.list()->doneCount(), 3);
+        QCOMPARE(queue.list()->lastDoneJob(), jobNamed(queue, "b.mkv"));
         const Job *b = jobNamed(queue, "b.mkv");
         QCOMPARE(b->speed(), QStringLiteral("2x"));
         QCOMPARE(b->progress(), 1.0);
@@ -227,21 +228,21 @@ private slots:
 
         // The next start converts only the new one and empties the log first.
         QVERIFY(runBatch(queue));
-        QCOMPARE(queue.log(), QStringList{"✓ d.mkv → d.mp4"});
-        QCOMPARE(queue.doneCount(), 4);
-        QCOMPARE(queue.lastDoneJob(), jobNamed(queue, "d.mkv"));
+        QCOMPARE(queue.runner()->log(), QStringList{"✓ d.mkv → d.mp4"});
+        QCOMPARE(queue.list()->doneCount(), 4);
+        QCOMPARE(queue.list()->lastDoneJob(), jobNamed(queue, "d.mkv"));
     }
 
     void stopBeforeFirstJob()
     {
         ConversionQueue queue;
-        queue.add({source("a.mkv"), source("b.mkv")});
-        queue.start();
-        queue.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        queue.list()->add({source("a.mkv"), source("b.mkv")});
+        queue.runner()->start();
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(states(queue), (QStringList{"a.mkv:Cancelled", "b.mkv:Cancelled"}));
         QCOMPARE(m_tools->calls(), QStringList());
-        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(queue.runner()->log(), QStringList());
     }
 
     // Stop during the second of three; a file added meanwhile is cancelled with the others; the
@@ -249,17 +250,17 @@ private slots:
     void stopDuringSecond()
     {
         ConversionQueue queue;
-        queue.add({source("a.mkv"), source("b slow.mkv"), source("c.mkv")});
-        queue.start();
+        queue.list()->add({source("a.mkv"), source("b slow.mkv"), source("c.mkv")});
+        queue.runner()->start();
         Job *slow = jobNamed(queue, "b slow.mkv");
         QTRY_COMPARE_WITH_TIMEOUT(slow->state(), Job::State::Running, slowMachineMs);
         QTRY_COMPARE_WITH_TIMEOUT(m_tools->calls().size(), 2, slowMachineMs);
-        queue.add({source("d.mkv")});
-        queue.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        queue.list()->add({source("d.mkv")});
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(states(queue),
                  (QStringList{"a.mkv:Done", "b slow.mkv:Cancelled", "c.mkv:Cancelled", "d.mkv:Cancelled"}));
-        QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
+        QCOMPARE(queue.runner()->log(), QStringList{"✓ a.mkv → a.mp4"});
         QCOMPARE(slow->outputURL(), url(m_dir->filePath("Tarnel Converted/b slow.mp4")));
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList{"a.mp4"});
         QCOMPARE(m_tools->calls(), (QStringList{"a.mkv", "b slow.mkv"}));
@@ -272,11 +273,11 @@ private slots:
         const QString existing = m_dir->filePath("Tarnel Converted/slow.mp4");
         QVERIFY(writeFile(existing, "earlier"));
         ConversionQueue queue;
-        queue.add({source("slow.mkv")});
-        queue.start();
+        queue.list()->add({source("slow.mkv")});
+        queue.runner()->start();
         QTRY_COMPARE_WITH_TIMEOUT(m_tools->calls().size(), 1, slowMachineMs);
-        queue.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(states(queue), QStringList{"slow.mkv:Cancelled"});
         QCOMPARE(readFile(existing), QByteArray("earlier"));
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList{"slow.mp4"});
@@ -285,33 +286,33 @@ private slots:
     void clearFinishedDuringBatch()
     {
         ConversionQueue queue;
-        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        queue.add({source("a.mkv"), source("b.mkv"), source("c slow.mkv"), source("d.mkv")});
-        queue.start();
+        QAbstractItemModelTester tester(queue.list()->jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.list()->add({source("a.mkv"), source("b.mkv"), source("c slow.mkv"), source("d.mkv")});
+        queue.runner()->start();
         QTRY_COMPARE_WITH_TIMEOUT(jobNamed(queue, "c slow.mkv")->state(), Job::State::Running, slowMachineMs);
-        queue.clearFinished();
+        queue.list()->clearFinished();
         QCOMPARE(states(queue), (QStringList{"c slow.mkv:Running", "d.mkv:Waiting"}));
-        QCOMPARE(queue.doneCount(), 0);
-        QCOMPARE(queue.lastDoneJob(), nullptr);
-        queue.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        QCOMPARE(queue.list()->doneCount(), 0);
+        QCOMPARE(queue.list()->lastDoneJob(), nullptr);
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(states(queue), (QStringList{"c slow.mkv:Cancelled", "d.mkv:Cancelled"}));
     }
 
     void removeRules()
     {
         ConversionQueue queue;
-        QAbstractItemModelTester tester(queue.jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        queue.add({source("a.mkv"), source("b slow.mkv"), source("c.mkv"), source("d.mkv")});
-        queue.start();
+        QAbstractItemModelTester tester(queue.list()->jobs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        queue.list()->add({source("a.mkv"), source("b slow.mkv"), source("c.mkv"), source("d.mkv")});
+        queue.runner()->start();
         Job *slow = jobNamed(queue, "b slow.mkv");
         QTRY_COMPARE_WITH_TIMEOUT(slow->state(), Job::State::Running, slowMachineMs);
-        queue.remove(slow); // the job being converted stays
-        QCOMPARE(queue.count(), 4);
-        queue.remove(jobNamed(queue, "a.mkv")); // a finished one goes
-        queue.remove(jobNamed(queue, "c.mkv")); // a waiting one goes and is not converted
+        queue.list()->remove(slow); // the job being converted stays
+        QCOMPARE(queue.list()->count(), 4);
+        queue.list()->remove(jobNamed(queue, "a.mkv")); // a finished one goes
+        queue.list()->remove(jobNamed(queue, "c.mkv")); // a waiting one goes and is not converted
         QCOMPARE(states(queue), (QStringList{"b slow.mkv:Running", "d.mkv:Waiting"}));
-        QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
+        QSignalSpy ended(queue.runner(), &BatchRunner::batchFinished);
         // End the slow one from outside (no stop was asked for): the batch goes on with d.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("slow.pid")), slowMachineMs);
         const pid_t pid = readFile(m_tools->path("slow.pid")).trimmed().toInt();
@@ -324,33 +325,33 @@ private slots:
                  QStringLiteral("ffmpeg прерван сигналом SIGTERM")); // the signal by its name
         QCOMPARE(jobNamed(queue, "d.mkv")->state(), Job::State::Done);
         QVERIFY(!m_tools->calls().contains("c.mkv"));
-        queue.remove(nullptr);
+        queue.list()->remove(nullptr);
         Job *d = jobNamed(queue, "d.mkv");
-        queue.remove(d);
-        queue.remove(d); // no longer there: nothing changes
-        QCOMPARE(queue.count(), 1);
+        queue.list()->remove(d);
+        queue.list()->remove(d); // no longer there: nothing changes
+        QCOMPARE(queue.list()->count(), 1);
     }
 
     void batchWithEveryJobFinished()
     {
         ConversionQueue queue;
-        queue.add({source("a.mkv")});
+        queue.list()->add({source("a.mkv")});
         QVERIFY(runBatch(queue));
-        QCOMPARE(queue.log().size(), 1);
-        QSignalSpy running(&queue, &ConversionQueue::isRunningChanged);
-        QSignalSpy log(&queue, &ConversionQueue::logChanged);
-        queue.start();
-        QVERIFY(queue.isRunning());
-        QCOMPARE(queue.log(), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        QCOMPARE(queue.runner()->log().size(), 1);
+        QSignalSpy running(queue.runner(), &BatchRunner::isRunningChanged);
+        QSignalSpy log(queue.runner(), &BatchRunner::logChanged);
+        queue.runner()->start();
+        QVERIFY(queue.runner()->isRunning());
+        QCOMPARE(queue.runner()->log(), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(running.size(), 2);
         QCOMPARE(log.size(), 1);
         QCOMPARE(m_tools->calls().size(), 1);
 
         // and an empty list starts nothing
         ConversionQueue empty;
-        empty.start();
-        QVERIFY(!empty.isRunning());
+        empty.runner()->start();
+        QVERIFY(!empty.runner()->isRunning());
     }
 
     // A job taken out of the list while its probe runs still receives the answer.
@@ -359,12 +360,12 @@ private slots:
         const QString media = m_dir->filePath("real.mkv");
         QVERIFY(makeVideo(media));
         ConversionQueue queue;
-        queue.add({url(media)});
-        QPointer<Job> job = queue.jobList().at(0).get();
+        queue.list()->add({url(media)});
+        QPointer<Job> job = queue.list()->jobList().at(0).get();
         QSignalSpy info(job.data(), &Job::infoChanged);
         QCOMPARE(job->info().duration, 0.0);
-        queue.remove(job);
-        QCOMPARE(queue.count(), 0);
+        queue.list()->remove(job);
+        QCOMPARE(queue.list()->count(), 0);
         QVERIFY(info.wait(slowMachineMs));
         QVERIFY(job); // deleted only later, on the event loop
         QVERIFY(job->info().duration > 0.5);
@@ -377,8 +378,8 @@ private slots:
     {
         const QString media = m_dir->filePath("late.mkv");
         ConversionQueue queue;
-        queue.add({url(media)});
-        Job *job = queue.jobList().at(0).get();
+        queue.list()->add({url(media)});
+        Job *job = queue.list()->jobList().at(0).get();
         QSignalSpy firstProbe(job, &Job::infoChanged);
         QVERIFY(firstProbe.wait(slowMachineMs));
         QCOMPARE(job->info().duration, 0.0);
@@ -401,16 +402,16 @@ private slots:
         QVERIFY(
             writeFile(m_tools->path("ffprobe"), "#!/bin/sh\nsleep 1\nexec /usr/bin/ffprobe \"$@\"\n", true));
         ConversionQueue queue;
-        queue.add({source("a.mkv"), source("b.mkv")});
-        const std::shared_ptr<Job> a = queue.jobList().at(0); // kept for looking at it afterwards
+        queue.list()->add({source("a.mkv"), source("b.mkv")});
+        const std::shared_ptr<Job> a = queue.list()->jobList().at(0); // kept for looking at it afterwards
         QSignalSpy probed(a.get(), &Job::infoChanged);
         QVERIFY(probed.wait(slowMachineMs)); // the first probe: nothing learned
-        queue.start();
+        queue.runner()->start();
         QTest::qWait(300); // the run's probe of a is under way; the event loop runs meanwhile
-        QVERIFY(queue.isRunning());
+        QVERIFY(queue.runner()->isRunning());
         QCOMPARE(a->state(), Job::State::Waiting);
-        queue.remove(a.get());
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        queue.list()->remove(a.get());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(probed.size(), 2); // it still received its answer
         QCOMPARE(a->state(), Job::State::Waiting);
         QCOMPARE(states(queue), QStringList{"b.mkv:Done"});
@@ -430,17 +431,17 @@ private slots:
         for (int i = 0; i < threads * 6; ++i)
             urls.append(source(QStringLiteral("f%1.mkv").arg(i, 3, 10, QLatin1Char('0'))));
         ConversionQueue queue;
-        queue.add(urls);
-        queue.start();
-        Job *first = queue.jobList().at(0).get();
+        queue.list()->add(urls);
+        queue.runner()->start();
+        Job *first = queue.list()->jobList().at(0).get();
         QTRY_COMPARE_WITH_TIMEOUT(first->state(), Job::State::Done, slowMachineMs);
         int probed = 0;
-        for (const auto &job : queue.jobList())
+        for (const auto &job : queue.list()->jobList())
             probed += job->info().duration > 0;
         // The probes take six rounds of the pool; the first conversion needed about two.
         QVERIFY2(probed < urls.size() - threads, qPrintable(QString::number(probed)));
-        queue.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
     }
 
     // Closing the window during a batch: ffmpeg is ended and waited for, and its unfinished
@@ -448,8 +449,8 @@ private slots:
     void destroyedDuringBatch()
     {
         auto queue = std::make_unique<ConversionQueue>();
-        queue->add({source("slow.mkv")});
-        queue->start();
+        queue->list()->add({source("slow.mkv")});
+        queue->runner()->start();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("slow.pid")), slowMachineMs);
         QTRY_COMPARE_WITH_TIMEOUT(entries(m_dir->filePath("Tarnel Converted")).size(), 1, slowMachineMs);
         const pid_t pid = readFile(m_tools->path("slow.pid")).trimmed().toInt();
@@ -459,14 +460,63 @@ private slots:
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
     }
 
+    // What the runner tells of a batch, in order: its size, each job's start and outcome, a
+    // waiting job taken out of the list, and the counts at its end. A job added during the batch
+    // is not the batch's: a stop cancels it without an event.
+    void runnerEvents()
+    {
+        ConversionQueue queue;
+        queue.list()->add({source("a.mkv"), source("b fail.mkv"), source("c slow.mkv"), source("d.mkv"),
+                           source("e.mkv")});
+        QStringList events;
+        BatchRunner *runner = queue.runner();
+        const auto name = [](Job *job) { return job->name(); };
+        connect(runner, &BatchRunner::batchStarted, this, [&](int jobs) { events << QStringLiteral("batch %1").arg(jobs); });
+        connect(runner, &BatchRunner::jobStarted, this, [&](Job *job) {
+            QCOMPARE(job->state(), Job::State::Running);
+            events << "start " + name(job);
+        });
+        connect(runner, &BatchRunner::jobFinished, this, [&](Job *job, Job::State outcome) {
+            QCOMPARE(job->state(), outcome);
+            events << "end " + name(job) + " " + QMetaEnum::fromType<Job::State>().valueToKey(int(outcome));
+        });
+        connect(runner, &BatchRunner::jobLeft, this, [&](Job *job) { events << "left " + name(job); });
+        BatchOutcome outcome;
+        connect(runner, &BatchRunner::batchFinished, this, [&](const BatchOutcome &o) {
+            QVERIFY(!runner->isRunning());
+            outcome = o;
+            events << QStringLiteral("finished");
+        });
+
+        runner->start();
+        Job *slow = jobNamed(queue, "c slow.mkv");
+        QTRY_COMPARE_WITH_TIMEOUT(slow->state(), Job::State::Running, slowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("slow.pid")), slowMachineMs);
+        queue.list()->remove(jobNamed(queue, "e.mkv"));
+        queue.list()->add({source("f.mkv")});
+        runner->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!runner->isRunning(), slowMachineMs);
+
+        QCOMPARE(events, (QStringList{"batch 5", "start a.mkv", "end a.mkv Done", "start b fail.mkv",
+                                      "end b fail.mkv Failed", "start c slow.mkv", "left e.mkv",
+                                      "end c slow.mkv Cancelled", "end d.mkv Cancelled", "finished"}));
+        QCOMPARE(jobNamed(queue, "f.mkv")->state(), Job::State::Cancelled);
+        QCOMPARE(outcome.total, 4);
+        QCOMPARE(outcome.done, 1);
+        QCOMPARE(outcome.failed, 1);
+        QCOMPARE(outcome.cancelled, 2);
+        QCOMPARE(outcome.lastOutput, jobNamed(queue, "a.mkv")->outputURL());
+        QVERIFY(outcome.lastOutput.isValid());
+    }
+
     void modelRoles()
     {
         ConversionQueue queue;
-        queue.add({source("a.mkv")});
-        const QHash<int, QByteArray> roles = queue.jobs()->roleNames();
+        queue.list()->add({source("a.mkv")});
+        const QHash<int, QByteArray> roles = queue.list()->jobs()->roleNames();
         QCOMPARE(roles.value(JobListModel::JobRole), QByteArray("job"));
-        const QVariant v = queue.jobs()->data(queue.jobs()->index(0), JobListModel::JobRole);
-        QCOMPARE(v.value<Job *>(), queue.jobList().at(0).get());
+        const QVariant v = queue.list()->jobs()->data(queue.list()->jobs()->index(0), JobListModel::JobRole);
+        QCOMPARE(v.value<Job *>(), queue.list()->jobList().at(0).get());
         QCOMPARE(QQmlEngine::objectOwnership(v.value<Job *>()), QQmlEngine::CppOwnership);
     }
 };

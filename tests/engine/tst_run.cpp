@@ -112,15 +112,15 @@ private slots:
         m_tools->setScript("for a; do printf '%s\\n' \"$a\"; done > '" +
                            QFile::encodeName(m_tools->path("arguments")) + "'\nput x");
         ConversionQueue queue;
-        queue.setPresetId(presetId);
-        queue.setTrackChoice(TrackChoice(choice));
-        queue.add({url(m_audio)});
+        queue.settings()->setPresetId(presetId);
+        queue.settings()->setTrackChoice(TrackChoice(choice));
+        queue.list()->add({url(m_audio)});
         QVERIFY(waitForProbes(queue));
         QVERIFY(runBatch(queue));
         const Preset preset = Presets::byId(presetId);
         const QString destination = m_dir->filePath("Tarnel Converted/Film." + preset.ext);
-        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
-        QCOMPARE(queue.jobList().at(0)->outputURL(), url(destination));
+        QCOMPARE(queue.list()->jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.list()->jobList().at(0)->outputURL(), url(destination));
 
         QStringList received = QString::fromUtf8(readFile(m_tools->path("arguments"))).split('\n');
         received.removeLast(); // after the last line feed
@@ -131,7 +131,7 @@ private slots:
         // The source is 160×120: the picture filter is the one for its size (a box preset keeps it).
         if (preset.hasVideo)
             expected[expected.indexOf("-vf") + 1] =
-                TranscodePlan::videoFilter(preset, queue.jobList().at(0)->info());
+                TranscodePlan::videoFilter(preset, queue.list()->jobList().at(0)->info());
         QCOMPARE(received, expected);
         // ffmpeg writes a hidden file of a short name beside the destination that keeps its extension.
         const QFileInfo written(output);
@@ -141,7 +141,7 @@ private slots:
                      .hasMatch(),
                  qPrintable(written.fileName()));
         QCOMPARE(ffmpegArguments(m_audio, output, preset, choice == int(TrackChoice::Russian) ? 1 : 0,
-                                 queue.jobList().at(0)->info()),
+                                 queue.list()->jobList().at(0)->info()),
                  expected + QStringList{output});
     }
 
@@ -182,18 +182,18 @@ private slots:
         QFETCH(QString, message);
         m_tools->setScript(script);
         ConversionQueue queue;
-        queue.add({url(junk("a.mkv"))});
+        queue.list()->add({url(junk("a.mkv"))});
         QVERIFY(runBatch(queue));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(int(job->state()), state);
         QCOMPARE(job->message(), message);
         QCOMPARE(job->outputURL(), url(m_dir->filePath("Tarnel Converted/a.mp4")));
         if (job->state() == Job::State::Failed) {
-            QCOMPARE(queue.log(), QStringList{"✗ a.mkv: " + message});
+            QCOMPARE(queue.runner()->log(), QStringList{"✗ a.mkv: " + message});
             QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
             QCOMPARE(job->outputSize(), 0);
         } else {
-            QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
+            QCOMPARE(queue.runner()->log(), QStringList{"✓ a.mkv → a.mp4"});
             QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList{"a.mp4"});
         }
     }
@@ -216,10 +216,10 @@ private slots:
                            "printf 'out_time_ms=1500000.5\\nout_time_ms= 1\\nout_time_ms=1,5\\n' >&2\n"
                            "printf 'out_time_ms=3000000\\nspeed=N/A\\n' >&2; exit 1");
         ConversionQueue queue;
-        queue.add({url(knownDuration ? m_audio : junk("b.mkv"))});
+        queue.list()->add({url(knownDuration ? m_audio : junk("b.mkv"))});
         if (knownDuration)
             QVERIFY(waitForProbes(queue));
-        Job *job = queue.jobList().at(0).get();
+        Job *job = queue.list()->jobList().at(0).get();
         QList<double> progress;
         QStringList speeds;
         connect(job, &Job::progressChanged, this, [&] { progress.append(job->progress()); });
@@ -243,26 +243,26 @@ private slots:
                            QFile::encodeName(m_tools->path("pid")) + "'\nexec sleep 30");
         QFile::remove(m_tools->path("pid"));
         ConversionQueue queue;
-        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
-        queue.start();
+        queue.list()->add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        queue.runner()->start();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("pid")), slowMachineMs);
         QTRY_COMPARE_WITH_TIMEOUT(entries(m_dir->filePath("Tarnel Converted")).size(), 1, slowMachineMs);
         const pid_t pid = readFile(m_tools->path("pid")).trimmed().toInt();
         QElapsedTimer timer;
         timer.start();
-        queue.stop();
+        queue.runner()->stop();
         QTest::qWait(1000);
         QCOMPARE(::kill(pid, 0), 0); // still there: SIGTERM is ignored
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), ConversionQueue::stopGraceMs + slowMachineMs);
-        QVERIFY2(timer.elapsed() >= ConversionQueue::stopGraceMs - 100,
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), BatchRunner::stopGraceMs + slowMachineMs);
+        QVERIFY2(timer.elapsed() >= BatchRunner::stopGraceMs - 100,
                  qPrintable(QString::number(timer.elapsed()) + " " +
                             QString::fromLatin1(QMetaEnum::fromType<Job::State>().valueToKey(
-                                int(queue.jobList().at(0)->state()))) +
-                            " " + queue.jobList().at(0)->message()));
+                                int(queue.list()->jobList().at(0)->state()))) +
+                            " " + queue.list()->jobList().at(0)->message()));
         QCOMPARE(::kill(pid, 0), -1);
-        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Cancelled);
-        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
-        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(queue.list()->jobList().at(0)->state(), Job::State::Cancelled);
+        QCOMPARE(queue.list()->jobList().at(1)->state(), Job::State::Cancelled);
+        QCOMPARE(queue.runner()->log(), QStringList());
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
     }
 
@@ -273,14 +273,14 @@ private slots:
                            QFile::encodeName(m_tools->path("ready")) + "'\nwhile :; do sleep 0.1; done");
         QFile::remove(m_tools->path("ready"));
         ConversionQueue queue;
-        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
-        queue.start();
+        queue.list()->add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        queue.runner()->start();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("ready")), slowMachineMs);
-        queue.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), slowMachineMs);
-        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
-        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Cancelled);
-        QCOMPARE(queue.log(), QStringList{"✓ a.mkv → a.mp4"});
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
+        QCOMPARE(queue.list()->jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.list()->jobList().at(1)->state(), Job::State::Cancelled);
+        QCOMPARE(queue.runner()->log(), QStringList{"✓ a.mkv → a.mp4"});
         QCOMPARE(standInPayload(m_dir->filePath("Tarnel Converted/a.mp4")), QByteArray("complete"));
     }
 
@@ -293,18 +293,18 @@ private slots:
         QVERIFY(std::setlocale(LC_ALL, "ru_RU.UTF-8"));
         const QString expected = QString::fromLocal8Bit(std::strerror(ENOENT));
         ConversionQueue queue;
-        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        queue.list()->add({url(junk("a.mkv")), url(junk("b.mkv"))});
         const bool ran = runBatch(queue);
         std::setlocale(LC_ALL, saved.constData());
         QVERIFY(ran);
         QCOMPARE(expected, QStringLiteral("Нет такого файла или каталога"));
-        for (const auto &job : queue.jobList()) {
+        for (const auto &job : queue.list()->jobList()) {
             QCOMPARE(job->state(), Job::State::Failed);
             QCOMPARE(job->message(), expected);
             QCOMPARE(job->progress(), 0.0);
             QVERIFY(!job->outputURL().isEmpty());
         }
-        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(queue.runner()->log(), QStringList());
         QCOMPARE(entries(m_dir->filePath("Tarnel Converted")), QStringList());
     }
 
@@ -312,15 +312,15 @@ private slots:
     {
         QFile::remove(m_tools->ffmpegPath());
         ConversionQueue queue;
-        QVERIFY(!queue.ffmpegAvailable());
-        queue.add({url(junk("a.mkv")), url(junk("b.mkv"))});
+        QVERIFY(!queue.tools()->ffmpegAvailable());
+        queue.list()->add({url(junk("a.mkv")), url(junk("b.mkv"))});
         QVERIFY(runBatch(queue));
-        for (const auto &job : queue.jobList()) {
+        for (const auto &job : queue.list()->jobList()) {
             QCOMPARE(job->state(), Job::State::Failed);
             QCOMPARE(job->message(), QStringLiteral("ffmpeg не найден"));
             QVERIFY(job->outputURL().isEmpty());
         }
-        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(queue.runner()->log(), QStringList());
         QVERIFY(!QFileInfo::exists(m_dir->filePath("Tarnel Converted")));
     }
 
@@ -328,29 +328,28 @@ private slots:
     {
         QVERIFY(writeFile(m_dir->filePath("in the way"), "a file"));
         ConversionQueue queue;
-        queue.setOutputDirectory(url(m_dir->filePath("in the way/out")));
-        queue.add({url(junk("a.mkv"))});
+        queue.settings()->setOutputDirectory(url(m_dir->filePath("in the way/out")));
+        queue.list()->add({url(junk("a.mkv"))});
         QVERIFY(runBatch(queue));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
         const QString prefix = QStringLiteral("не создать папку: ");
         QVERIFY2(job->message().startsWith(prefix) && job->message().size() > prefix.size(),
                  qPrintable(job->message()));
         QVERIFY(job->outputURL().isEmpty());
-        QCOMPARE(queue.log(), QStringList());
+        QCOMPARE(queue.runner()->log(), QStringList());
         QCOMPARE(m_tools->calls(), QStringList());
     }
 
-    // Looked up again on every change of the queue, in the background: a slow login shell
-    // never holds the caller.
+    // Looked up again when asked, in the background: a slow login shell never holds the caller.
     void ffmpegAvailability()
     {
         ConversionQueue queue;
-        QVERIFY(queue.ffmpegAvailable()); // found in the fixed folder at once
-        QSignalSpy changed(&queue, &ConversionQueue::ffmpegAvailableChanged);
+        QVERIFY(queue.tools()->ffmpegAvailable()); // found in the fixed folder at once
+        QSignalSpy changed(queue.tools(), &ToolStatus::ffmpegAvailableChanged);
         QFile::remove(m_tools->ffmpegPath());
-        queue.setPresetId("mp3");
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.ffmpegAvailable(), slowMachineMs);
+        queue.tools()->recheck();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.tools()->ffmpegAvailable(), slowMachineMs);
         QCOMPARE(changed.size(), 1);
 
         // Only the login shell knows it, and it is slow to answer.
@@ -360,13 +359,13 @@ private slots:
         QVERIFY(writeFile(
             shell, "#!/bin/sh\nsleep 1\necho greeting\necho '" + QFile::encodeName(elsewhere) + "'\n", true));
         Tools::setShellForTesting(shell);
-        queue.setTrackChoice(TrackChoice::English);
-        QVERIFY(!queue.ffmpegAvailable()); // the answer is not there yet
-        QTRY_VERIFY_WITH_TIMEOUT(queue.ffmpegAvailable(), slowMachineMs);
+        queue.tools()->recheck();
+        QVERIFY(!queue.tools()->ffmpegAvailable()); // the answer is not there yet
+        QTRY_VERIFY_WITH_TIMEOUT(queue.tools()->ffmpegAvailable(), slowMachineMs);
         QCOMPARE(changed.size(), 2);
         ConversionQueue fresh;
-        QVERIFY(!fresh.ffmpegAvailable()); // the fixed folders alone say no
-        QTRY_VERIFY_WITH_TIMEOUT(fresh.ffmpegAvailable(), slowMachineMs);
+        QVERIFY(!fresh.tools()->ffmpegAvailable()); // the fixed folders alone say no
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.tools()->ffmpegAvailable(), slowMachineMs);
         Tools::setShellForTesting(QStringLiteral("/bin/false"));
     }
 };

@@ -45,9 +45,9 @@ private slots:
         const QString source = dir.filePath("Film.mkv");
         QVERIFY(writeFile(source, "the film as it is now"));
         ConversionQueue queue;
-        queue.add({url(source)});
+        queue.list()->add({url(source)});
         QVERIFY(runBatch(queue, slowMachineMs));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         if (!changes) {
             QCOMPARE(job->state(), Job::State::Done);
             QCOMPARE(entries(dir.filePath("Tarnel Converted")), QStringList{"Film.mp4"});
@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(job->state(), Job::State::Failed);
         QCOMPARE(job->message(), ConversionRun::sourceChangedText("Film.mkv"));
         QCOMPARE(job->message(), QStringLiteral("файл изменился во время конвертации: Film.mkv"));
-        QCOMPARE(queue.log(), QStringList{"✗ Film.mkv: " + job->message()});
+        QCOMPARE(queue.runner()->log(), QStringList{"✗ Film.mkv: " + job->message()});
         // Nothing is kept: neither the output nor ffmpeg's hidden file.
         QCOMPARE(entries(dir.filePath("Tarnel Converted")), QStringList());
     }
@@ -70,11 +70,11 @@ private slots:
         const QString source = dir.filePath("Film.mp4");
         QVERIFY(makeVideo(source, 6, 160, 120));
         ConversionQueue queue;
-        queue.setPresetId("compact");
-        queue.add({url(source)});
+        queue.settings()->setPresetId("compact");
+        queue.list()->add({url(source)});
         QVERIFY(waitForProbes(queue));
-        queue.start();
-        const Job *job = queue.jobList().at(0).get();
+        queue.runner()->start();
+        const Job *job = queue.list()->jobList().at(0).get();
         // Running is set just before ffmpeg starts, on the same turn of the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(job->state() != Job::State::Waiting, slowMachineMs);
         QCOMPARE(job->state(), Job::State::Running);
@@ -83,7 +83,7 @@ private slots:
         QVERIFY(file.open(QIODevice::Append));
         file.write(QByteArray(4096, 'x'));
         file.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!queue.isRunning(), 3 * slowMachineMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), 3 * slowMachineMs);
         QCOMPARE(job->state(), Job::State::Failed);
         QCOMPARE(job->message(), ConversionRun::sourceChangedText("Film.mp4"));
         QCOMPARE(entries(dir.filePath("Tarnel Converted")), QStringList());

@@ -204,15 +204,15 @@ private slots:
         QCOMPARE(before.size(), sources.size() + userFiles.size()); // no name folded into another
 
         ConversionQueue queue;
-        queue.setPresetId(presetId);
-        queue.setOutputDirectory(url(folder));
+        queue.settings()->setPresetId(presetId);
+        queue.settings()->setOutputDirectory(url(folder));
         QList<QUrl> urls;
         for (const QString &s : sources)
             urls.append(url(folder + "/" + s));
-        queue.add(urls);
+        queue.list()->add(urls);
         QVERIFY(runBatch(queue, slowMachineMs));
         QStringList made;
-        for (const auto &job : queue.jobList()) {
+        for (const auto &job : queue.list()->jobList()) {
             QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
             made.append(job->outputURL().fileName());
         }
@@ -242,27 +242,27 @@ private slots:
         const QString folder = folderOn(volume);
         QVERIFY(QFile::copy(m_video, folder + "/Film.mkv"));
         ConversionQueue first;
-        first.setPresetId("mp3");
-        first.setOutputDirectory(url(folder));
-        first.add({url(folder + "/Film.mkv")});
+        first.settings()->setPresetId("mp3");
+        first.settings()->setOutputDirectory(url(folder));
+        first.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(first, slowMachineMs));
-        first.clearFinished();
-        first.add({url(folder + "/Film.mkv")});
+        first.list()->clearFinished();
+        first.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(first, slowMachineMs));
-        QCOMPARE(first.log(), QStringList{"✓ Film.mkv → Film.mp3"});
+        QCOMPARE(first.runner()->log(), QStringList{"✓ Film.mkv → Film.mp3"});
         QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
         const QByteArray earlier = readFile(folder + "/Film.mp3");
 
         ConversionQueue later;
-        later.setPresetId("mp3");
-        later.setOutputDirectory(url(folder));
-        later.add({url(folder + "/Film.mkv")});
+        later.settings()->setPresetId("mp3");
+        later.settings()->setOutputDirectory(url(folder));
+        later.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(later, slowMachineMs));
         if (volume == "fat") {
-            QCOMPARE(later.log(), QStringList{"✓ Film.mkv → Film (Tarnel).mp3"});
+            QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film (Tarnel).mp3"});
             QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
         } else {
-            QCOMPARE(later.log(), QStringList{"✓ Film.mkv → Film.mp3"});
+            QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film.mp3"});
             QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
         }
     }
@@ -280,16 +280,16 @@ private slots:
         const QString folder = folderOn(volume);
         QVERIFY(writeFile(folder + "/Film.mkv", "film"));
         ConversionQueue queue;
-        queue.setOutputDirectory(url(folder));
-        queue.add({url(folder + "/Film.mkv")});
+        queue.settings()->setOutputDirectory(url(folder));
+        queue.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(queue, slowMachineMs));
         QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp4"}));
 
-        queue.clearFinished();
-        queue.add({url(folder + "/Film.mkv")});
-        QSignalSpy ended(&queue, &ConversionQueue::batchFinished);
-        queue.start();
-        const Job *job = queue.jobList().at(0).get();
+        queue.list()->clearFinished();
+        queue.list()->add({url(folder + "/Film.mkv")});
+        QSignalSpy ended(queue.runner(), &BatchRunner::batchFinished);
+        queue.runner()->start();
+        const Job *job = queue.list()->jobList().at(0).get();
         QTRY_VERIFY_WITH_TIMEOUT(job->state() == Job::State::Running, slowMachineMs);
         // The user moves a file of their own over the earlier output.
         QVERIFY(writeFile(folder + "/mine.mp4", "the user's own film"));
@@ -297,7 +297,7 @@ private slots:
                          QFile::encodeName(folder + "/Film.mp4").constData()) == 0);
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, slowMachineMs);
         QCOMPARE(job->state(), Job::State::Done);
-        QCOMPARE(queue.log().last(), QStringLiteral("✓ Film.mkv → Film (Tarnel).mp4"));
+        QCOMPARE(queue.runner()->log().last(), QStringLiteral("✓ Film.mkv → Film (Tarnel).mp4"));
         QCOMPARE(readFile(folder + "/Film.mp4"), QByteArray("the user's own film"));
         QCOMPARE(standInPayload(folder + "/Film (Tarnel).mp4"), QFile::encodeName(folder + "/Film.mkv"));
     }
@@ -314,13 +314,13 @@ private slots:
         const QString tooLong = folder + "/" + QString(252, QLatin1Char('x')) + ".ts";
         QVERIFY(QFile::copy(m_video, tooLong));
         ConversionQueue queue;
-        queue.add({url(source), url(tooLong)});
+        queue.list()->add({url(source), url(tooLong)});
         QVERIFY(runBatch(queue, slowMachineMs));
-        const Job *cyrillic = queue.jobList().at(0).get();
+        const Job *cyrillic = queue.list()->jobList().at(0).get();
         QVERIFY2(cyrillic->state() == Job::State::Done, qPrintable(cyrillic->message()));
         QCOMPARE(cyrillic->outputURL().fileName(), base + ".mp4");
         QVERIFY(cyrillic->outputSize() > 1000);
-        const Job *longer = queue.jobList().at(1).get();
+        const Job *longer = queue.list()->jobList().at(1).get();
         QCOMPARE(longer->state(), Job::State::Failed);
         QCOMPARE(longer->message(), "не записать файл «" + QString(252, QLatin1Char('x')) +
                                         ".mp4»: " + Files::errorText(ENAMETOOLONG));
@@ -357,10 +357,10 @@ private slots:
         QVERIFY(QDir().mkpath(out));
         QVERIFY(::chmod(QFile::encodeName(out).constData(), 0666) == 0);
         ConversionQueue queue;
-        queue.setOutputDirectory(url(out));
-        queue.add({url(source)});
+        queue.settings()->setOutputDirectory(url(out));
+        queue.list()->add({url(source)});
         QVERIFY(runBatch(queue, slowMachineMs));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
         QCOMPARE(job->message(), "не записать файл «a.mp4»: " + Files::errorText(EACCES));
         QCOMPARE(tools.calls(), QStringList());
@@ -393,10 +393,10 @@ private slots:
         const QString source = folderOn("ext4") + "/a.mkv";
         QVERIFY(writeFile(source, "not really media"));
         ConversionQueue queue;
-        queue.setOutputDirectory(url(folder));
-        queue.add({url(source)});
+        queue.settings()->setOutputDirectory(url(folder));
+        queue.list()->add({url(source)});
         QVERIFY(runBatch(queue, slowMachineMs));
-        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Done);
+        QCOMPARE(queue.list()->jobList().at(0)->state(), Job::State::Done);
         QTRY_VERIFY_WITH_TIMEOUT(!Files::occupied(stale), slowMachineMs);
         QVERIFY(Files::occupied(held));
         QVERIFY(Files::occupied(young));
@@ -417,17 +417,17 @@ private slots:
         QVERIFY(writeFile(b + "/Film.mkv", "b"));
         ConversionQueue first;
         ConversionQueue second;
-        first.setOutputDirectory(url(out));
-        second.setOutputDirectory(url(out));
-        first.add({url(a + "/Film.mkv")});
-        second.add({url(b + "/Film.mkv")});
-        QSignalSpy firstEnded(&first, &ConversionQueue::batchFinished);
-        QSignalSpy secondEnded(&second, &ConversionQueue::batchFinished);
-        first.start();
-        second.start();
+        first.settings()->setOutputDirectory(url(out));
+        second.settings()->setOutputDirectory(url(out));
+        first.list()->add({url(a + "/Film.mkv")});
+        second.list()->add({url(b + "/Film.mkv")});
+        QSignalSpy firstEnded(first.runner(), &BatchRunner::batchFinished);
+        QSignalSpy secondEnded(second.runner(), &BatchRunner::batchFinished);
+        first.runner()->start();
+        second.runner()->start();
         QTRY_VERIFY_WITH_TIMEOUT(firstEnded.size() == 1 && secondEnded.size() == 1, slowMachineMs);
-        const Job *x = first.jobList().at(0).get();
-        const Job *y = second.jobList().at(0).get();
+        const Job *x = first.list()->jobList().at(0).get();
+        const Job *y = second.list()->jobList().at(0).get();
         QCOMPARE(x->state(), Job::State::Done);
         QCOMPARE(y->state(), Job::State::Done);
         QVERIFY(x->outputURL() != y->outputURL());
@@ -444,9 +444,9 @@ private slots:
         const QString folder = folderOn("ext4");
         QVERIFY(writeFile(folder + "/Film.mkv", "x"));
         ConversionQueue queue;
-        queue.add({url(folder + "/Film.mkv")});
+        queue.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(queue, slowMachineMs));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
         QCOMPARE(job->message(), QStringLiteral("нет доступа: Film.mp4"));
         QCOMPARE(entries(folder + "/Tarnel Converted"), QStringList());
@@ -463,15 +463,15 @@ private slots:
                         "-preset", "ultrafast", source}));
         const QString folder = folderOn("fat");
         ConversionQueue queue;
-        queue.setOutputDirectory(url(folder));
-        queue.add({url(source)});
+        queue.settings()->setOutputDirectory(url(folder));
+        queue.list()->add({url(source)});
         QVERIFY(waitForProbes(queue));
         QVERIFY(runBatch(queue, slowMachineMs));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         QCOMPARE(job->state(), Job::State::Failed);
         // 1800 kbit/s × 20,000 s / 8 × 1.05 + 1 MiB = 4,726,048,576 bytes
         QCOMPARE(job->message(), QStringLiteral("файл больше 4 ГБ — предел FAT32: Film.mp4 (ожидается до 4,7 ГБ)"));
-        QCOMPARE(queue.log(), QStringList()); // ffmpeg never ran
+        QCOMPARE(queue.runner()->log(), QStringList()); // ffmpeg never ran
         QCOMPARE(entries(folder), QStringList());
     }
 
@@ -487,12 +487,12 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         ConversionQueue queue;
-        queue.add({NativeUrl::fromPath(fifo), url(folder + "/b.mkv")});
+        queue.list()->add({NativeUrl::fromPath(fifo), url(folder + "/b.mkv")});
         QVERIFY(runBatch(queue, slowMachineMs));
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
-        QCOMPARE(queue.jobList().at(0)->state(), Job::State::Failed);
-        QCOMPARE(queue.jobList().at(0)->message(), ConversionRun::notRegularText());
-        QCOMPARE(queue.jobList().at(1)->state(), Job::State::Done);
+        QCOMPARE(queue.list()->jobList().at(0)->state(), Job::State::Failed);
+        QCOMPARE(queue.list()->jobList().at(0)->message(), ConversionRun::notRegularText());
+        QCOMPARE(queue.list()->jobList().at(1)->state(), Job::State::Done);
         QCOMPARE(tools.calls(), QStringList{"b.mkv"});
     }
 
@@ -525,16 +525,16 @@ private slots:
         const QString path = source == "mute" ? m_mute : source == "sound" ? m_sound : m_video;
         QTemporaryDir out;
         ConversionQueue queue;
-        queue.setPresetId(presetId);
-        queue.setOutputDirectory(url(out.path()));
-        queue.add({url(path)});
+        queue.settings()->setPresetId(presetId);
+        queue.settings()->setOutputDirectory(url(out.path()));
+        queue.list()->add({url(path)});
         QVERIFY(waitForProbes(queue));
         QVERIFY(runBatch(queue, slowMachineMs));
-        const Job *job = queue.jobList().at(0).get();
+        const Job *job = queue.list()->jobList().at(0).get();
         if (!message.isEmpty()) {
             QCOMPARE(job->state(), Job::State::Failed);
             QCOMPARE(job->message(), message);
-            QCOMPARE(queue.log(), QStringList()); // ffmpeg never ran
+            QCOMPARE(queue.runner()->log(), QStringList()); // ffmpeg never ran
             QCOMPARE(entries(out.path()), QStringList());
             return;
         }

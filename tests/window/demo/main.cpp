@@ -2,11 +2,13 @@
 //   tarnel_window_demo rows [--hover-first] [--height H] [--size WxH]   every row state (waiting, running,
 //   done, …) tarnel_window_demo batch                  a batch converting, one job after another
 //   tarnel_window_demo empty                  the empty window
+//   tarnel_window_demo notice                 the window while ffmpeg cannot be found
 // --pick-files / --pick-output open the source or output panel over it; --settings-end scrolls
 // the settings column to its end.
 #include "conversionqueue.h"
 #include "dialoglook.h"
 #include "fixture.h"
+#include "jobtesting.h"
 #include "rendering.h"
 #include "translations.h"
 
@@ -25,7 +27,7 @@ namespace {
 
 Job *jobAt(ConversionQueue *queue, int row)
 {
-    return queue->jobList().at(row).get();
+    return queue->list()->jobList().at(row).get();
 }
 
 void showRows(Fixture &fixture, ConversionQueue *queue)
@@ -49,26 +51,26 @@ void showRows(Fixture &fixture, ConversionQueue *queue)
         urls[3], QStringLiteral(".json"),
         R"({"streams":[{"index":0,"codec_type":"video","codec_name":"hevc","width":3840,"height":2160}],"format":{"duration":"5400"}})");
     fixture.sidecar(urls[5], QStringLiteral(".hold")); // its probe has not answered yet
-    queue->add(urls);
+    queue->list()->add(urls);
 
     // Once the probes have answered, put the jobs into their states.
     QTimer::singleShot(1500, queue, [queue] {
         auto set = [queue](int row, Job::State state, const QString &message = {}) {
-            jobAt(queue, row)->setState(state, message);
+            JobTesting::setState(*jobAt(queue, row), state, message);
         };
         set(0, Job::State::Running);
-        jobAt(queue, 0)->setOutputSize(48'200'000);
+        JobTesting::setOutputSize(*jobAt(queue, 0), 48'200'000);
         set(0, Job::State::Done);
         set(1, Job::State::Running);
         set(1, Job::State::Done); // no output size: nothing after the codec
         set(2, Job::State::Running);
-        jobAt(queue, 2)->setProgress(0.379);
-        jobAt(queue, 2)->setSpeed(QStringLiteral("2.47x"));
+        JobTesting::setProgress(*jobAt(queue, 2), 0.379);
+        JobTesting::setSpeed(*jobAt(queue, 2), QStringLiteral("2.47x"));
         set(3, Job::State::Running); // just started: 0 % and no speed yet
         set(4, Job::State::Running); // converted: its output is read back and flushed to the disk
-        jobAt(queue, 4)->setProgress(1);
-        jobAt(queue, 4)->setSpeed(QStringLiteral("31.2x"));
-        jobAt(queue, 4)->setSaving(true);
+        JobTesting::setProgress(*jobAt(queue, 4), 1);
+        JobTesting::setSpeed(*jobAt(queue, 4), QStringLiteral("31.2x"));
+        JobTesting::setSaving(*jobAt(queue, 4), true);
         set(6, Job::State::Running);
         set(6, Job::State::Failed,
             QStringLiteral(
@@ -89,8 +91,8 @@ void runBatch(Fixture &fixture, ConversionQueue *queue)
     };
     fixture.sidecar(urls[1], QStringLiteral(".slow"));
     fixture.sidecar(urls[2], QStringLiteral(".slow"));
-    queue->add(urls);
-    QTimer::singleShot(800, queue, [queue] { queue->start(); });
+    queue->list()->add(urls);
+    QTimer::singleShot(800, queue, [queue] { queue->runner()->start(); });
 }
 
 } // namespace
@@ -107,15 +109,19 @@ int main(int argc, char *argv[])
 
     Fixture fixture;
     fixture.installTools();
+    if (mode == QLatin1String("notice"))
+        fixture.setToolsPresent(false);
 
+    ConversionQueue theQueue;
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.setInitialProperties({{QStringLiteral("queue"), QVariant::fromValue(&theQueue)}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tarnel/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     auto *content = window->findChild<QObject *>(QStringLiteral("contentView"));
-    auto *queue = content->property("queue").value<ConversionQueue *>();
+    ConversionQueue *queue = &theQueue;
 
     if (mode == QLatin1String("rows"))
         showRows(fixture, queue);
@@ -148,7 +154,7 @@ int main(int argc, char *argv[])
     if (args.contains(QLatin1String("--details"))) {
         // The details view of the first failed job.
         QTimer::singleShot(1500, content, [content, queue] {
-            for (const auto &job : queue->jobList()) {
+            for (const auto &job : queue->list()->jobList()) {
                 if (job->state() == Job::State::Failed) {
                     auto *details = content->findChild<QObject *>(QStringLiteral("failureDetails"));
                     if (details)

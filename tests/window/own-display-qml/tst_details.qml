@@ -20,6 +20,7 @@ Item {
         Component {
             id: viewComponent
             ContentView {
+                queue: ConversionQueue {}
                 width: root.width
                 height: root.height
             }
@@ -35,13 +36,13 @@ Item {
         function test_detailsOfARealFailure() {
             const view = createTemporaryObject(viewComponent, root)
             verify(view)
-            tryCompare(view.queue, "ffmpegAvailable", true)
+            tryCompare(view.queue.tools, "ffmpegAvailable", true)
             // Not a video at all, under a video's name: ffprobe learns nothing, ffmpeg refuses it.
             const source = Fixture.makeFile("details/1/Broken film.mkv", "this is not a video, only text\n")
-            view.queue.add([source])
-            view.queue.start()
-            tryCompare(view.queue, "isRunning", false, 30000)
-            const job = view.queue.jobs.at(0)
+            view.queue.list.add([source])
+            view.queue.runner.start()
+            tryCompare(view.queue.runner, "isRunning", false, 30000)
+            const job = view.queue.list.jobs.at(0)
             compare(job.state, Job.Failed)
             verify(job.message !== "")
             verify(job.commandLine.indexOf("/usr/bin/ffmpeg ") === 0, job.commandLine)

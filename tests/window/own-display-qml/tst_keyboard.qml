@@ -20,6 +20,7 @@ Item {
         Component {
             id: viewComponent
             ContentView {
+                queue: ConversionQueue {}
                 width: root.width
                 height: root.height
             }
@@ -35,7 +36,7 @@ Item {
         function makeView() {
             const view = createTemporaryObject(viewComponent, root)
             verify(view)
-            tryCompare(view.queue, "ffmpegAvailable", true)
+            tryCompare(view.queue.tools, "ffmpegAvailable", true)
             return view
         }
 
@@ -57,15 +58,15 @@ Item {
         function test_focusFollowsStartAndStop() {
             const view = makeView()
             const s = view.settings
-            view.queue.add(sources(["a.mkv"], { "a.mkv": ".hang" }))
+            view.queue.list.add(sources(["a.mkv"], { "a.mkv": ".hang" }))
             s.startButton.forceActiveFocus()
             keyClick(Qt.Key_Space)
-            verify(view.queue.isRunning)
+            verify(view.queue.runner.isRunning)
             tryVerify(() => s.stopButton.activeFocus, 2000, "focus on «Остановить» after the start")
             compare(focused(view).Accessible.name, "Остановить")
             // The user's stop hands the keyboard back to «Конвертировать».
             keyClick(Qt.Key_Space)
-            tryCompare(view.queue, "isRunning", false, 10000)
+            tryCompare(view.queue.runner, "isRunning", false, 10000)
             tryVerify(() => s.startButton.activeFocus, 2000, "focus on «Конвертировать» after the stop")
             compare(focused(view).Accessible.name, "Конвертировать")
         }
@@ -83,11 +84,11 @@ Item {
             const urls = sources(["a.mkv"])
             if (data.sidecar !== "")
                 Fixture.sidecar(urls[0], data.sidecar, "Conversion failed!")
-            view.queue.add(urls)
+            view.queue.list.add(urls)
             s.startButton.forceActiveFocus()
             keyClick(Qt.Key_Return, Qt.ControlModifier)
             tryVerify(() => s.stopButton.activeFocus, 2000)
-            tryCompare(view.queue, "isRunning", false, 10000)
+            tryCompare(view.queue.runner, "isRunning", false, 10000)
             tryVerify(() => focused(view) === findChild(s, data.expected), 2000, "focus on " + data.expected)
             compare(focused(view).Accessible.name, data.name)
         }
@@ -95,12 +96,12 @@ Item {
         // A batch that ends while the keyboard is elsewhere leaves it there.
         function test_batchEndLeavesOtherFocusAlone() {
             const view = makeView()
-            view.queue.add(sources(["a.mkv", "b.mkv"], { "a.mkv": ".hang" }))
+            view.queue.list.add(sources(["a.mkv", "b.mkv"], { "a.mkv": ".hang" }))
             view.settings.startOrStop()
             tryVerify(() => view.settings.stopButton.activeFocus)
             view.settings.chooseFolderButton.forceActiveFocus()
-            view.queue.stop()
-            tryCompare(view.queue, "isRunning", false, 10000)
+            view.queue.runner.stop()
+            tryCompare(view.queue.runner, "isRunning", false, 10000)
             wait(50)
             verify(view.settings.chooseFolderButton.activeFocus)
         }
@@ -108,19 +109,19 @@ Item {
         function test_focusAfterClearing() {
             const view = makeView()
             const list = view.fileList
-            view.queue.add(sources(["done.mkv", "waiting.mkv"]))
-            Fixture.setState(view.queue.jobs.at(0), Job.Done)
+            view.queue.list.add(sources(["done.mkv", "waiting.mkv"]))
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Done)
             list.clearButton.forceActiveFocus()
             keyClick(Qt.Key_Space)
-            compare(view.queue.count, 1)
+            compare(view.queue.list.count, 1)
             tryVerify(() => list.listView.itemAtIndex(0) && list.listView.itemAtIndex(0).activeFocus, 2000,
                       "focus on the list's first row")
             compare(focused(view).Accessible.name, "waiting.mkv")
 
-            Fixture.setState(view.queue.jobs.at(0), Job.Cancelled)
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Cancelled)
             list.clearButton.forceActiveFocus()
             keyClick(Qt.Key_Space)
-            compare(view.queue.count, 0)
+            compare(view.queue.list.count, 0)
             tryVerify(() => list.addButton.activeFocus, 2000, "focus on the add button")
             compare(focused(view).Accessible.name, "Добавить файлы")
         }
@@ -141,24 +142,24 @@ Item {
 
             // Ctrl+Enter starts and stops; the numeric pad's Enter as well.
             const urls = sources(["a.mkv", "b.mkv", "c.mkv"], { "a.mkv": ".hang" })
-            view.queue.add(urls)
+            view.queue.list.add(urls)
             keyClick(Qt.Key_Return, Qt.ControlModifier)
-            verify(view.queue.isRunning)
-            tryCompare(view.queue.jobs.at(0), "state", Job.Running, 5000)
+            verify(view.queue.runner.isRunning)
+            tryCompare(view.queue.list.jobs.at(0), "state", Job.Running, 5000)
             keyClick(Qt.Key_Enter, Qt.ControlModifier | Qt.KeypadModifier)
-            tryCompare(view.queue, "isRunning", false, 10000)
-            compare(view.queue.jobs.at(0).state, Job.Cancelled)
+            tryCompare(view.queue.runner, "isRunning", false, 10000)
+            compare(view.queue.list.jobs.at(0).state, Job.Cancelled)
 
             // Ctrl+Delete clears the finished jobs.
             Fixture.removeSidecar(urls[0], ".hang")
             keyClick(Qt.Key_Delete, Qt.ControlModifier)
-            compare(view.queue.count, 0)
+            compare(view.queue.list.count, 0)
 
             // Ctrl+Shift+R reveals the last output; a file gone meanwhile is said in Russian.
-            view.queue.add(sources(["d.mkv"]))
+            view.queue.list.add(sources(["d.mkv"]))
             keyClick(Qt.Key_Return, Qt.ControlModifier)
-            tryCompare(view.queue, "isRunning", false, 10000)
-            const done = view.queue.jobs.at(0)
+            tryCompare(view.queue.runner, "isRunning", false, 10000)
+            const done = view.queue.list.jobs.at(0)
             compare(done.state, Job.Done)
             verify(Fixture.removeFile(done.outputURL))
             keyClick(Qt.Key_R, Qt.ControlModifier | Qt.ShiftModifier)
@@ -171,7 +172,7 @@ Item {
             view.fileList.listView.forceActiveFocus()
             tryVerify(() => view.fileList.listView.itemAtIndex(0).activeFocus)
             keyClick(Qt.Key_Delete)
-            compare(view.queue.count, 0)
+            compare(view.queue.list.count, 0)
 
             keyClick(Qt.Key_Q, Qt.ControlModifier)
             compare(quit.count, 1)
@@ -206,8 +207,8 @@ Item {
             const reveal = view.settings.revealButton
             compare(reveal.Accessible.name, ViewText.revealTitle)
             verify(!reveal.label.titleItem.visible)
-            view.queue.add(sources(["a.mkv"]))
-            Fixture.setState(view.queue.jobs.at(0), Job.Done)
+            view.queue.list.add(sources(["a.mkv"]))
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Done)
             tryVerify(() => reveal.visible)
             const hint = findChild(reveal, "hint")
             compare(hint.text, ViewText.revealTitle + "  ·  Ctrl+Shift+R")

@@ -21,7 +21,9 @@ Item {
 
         Component {
             id: viewComponent
-            ContentView {}
+            ContentView {
+                queue: ConversionQueue {}
+            }
         }
 
         function inWindow(view, item, what) {
@@ -54,15 +56,15 @@ Item {
         function test_settingsInSight(data) {
             const view = createTemporaryObject(viewComponent, root, { width: data.width, height: data.height })
             verify(view)
-            tryCompare(view.queue, "ffmpegAvailable", true)
+            tryCompare(view.queue.tools, "ffmpegAvailable", true)
             const settings = view.settings
             const queue = view.queue
-            queue.presetId = ViewText.presets[data.preset].id
+            queue.settings.presetId = ViewText.presets[data.preset].id
             // A chosen folder with a long name: the line and its reset button.
-            queue.outputDirectory = Fixture.folder("Очень длинное название папки для готовых файлов с сериалами")
+            queue.settings.outputDirectory = Fixture.folder("Очень длинное название папки для готовых файлов с сериалами")
             if (data.reveal) {
-                queue.add([Fixture.makeFile("insight/" + data.tag + "/a.mkv")])
-                Fixture.setState(queue.jobs.at(0), Job.Done)
+                queue.list.add([Fixture.makeFile("insight/" + data.tag + "/a.mkv")])
+                Fixture.setState(queue.list.jobs.at(0), Job.Done)
                 tryVerify(() => settings.revealButton.visible)
             }
             waitForRendering(view)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tarnel.App
+import Tarnel.Engine
 import Tarnel.Style
 
 // The one window: title, default and minimum size, dark base, content filling it.
@@ -11,7 +12,9 @@ TestCase {
 
     Component {
         id: mainComponent
-        Main {}
+        Main {
+            queue: ConversionQueue {}
+        }
     }
 
     function test_window() {
@@ -28,8 +31,8 @@ TestCase {
         tryCompare(content, "height", 680)
         verify(content.queue)
         verify(!content.dropTargeted)
-        compare(content.queue.count, 0)
-        compare(content.queue.outputDirectory.toString(), "")
+        compare(content.queue.list.count, 0)
+        compare(content.queue.settings.outputDirectory.toString(), "")
         // Each window owns its own queue.
         const other = createTemporaryObject(mainComponent, testCase)
         verify(other.content.queue !== content.queue)

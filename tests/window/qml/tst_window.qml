@@ -22,6 +22,7 @@ Item {
         Component {
             id: viewComponent
             ContentView {
+                queue: ConversionQueue {}
                 width: root.width
                 height: root.height
             }
@@ -41,7 +42,7 @@ Item {
         function makeView() {
             const view = createTemporaryObject(viewComponent, root)
             verify(view)
-            tryCompare(view.queue, "ffmpegAvailable", true)
+            tryCompare(view.queue.tools, "ffmpegAvailable", true)
             return view
         }
 
@@ -58,8 +59,8 @@ Item {
 
         function names(queue) {
             const result = []
-            for (let i = 0; i < queue.count; ++i)
-                result.push(queue.jobs.at(i).name)
+            for (let i = 0; i < queue.list.count; ++i)
+                result.push(queue.list.jobs.at(i).name)
             return result
         }
 
@@ -93,7 +94,7 @@ Item {
             // The view at that size (the test's own window keeps its size).
             const view = createTemporaryObject(viewComponent, root, { width: data.width, height: data.height })
             verify(view)
-            tryCompare(view.queue, "ffmpegAvailable", true)
+            tryCompare(view.queue.tools, "ffmpegAvailable", true)
             const settings = view.settings
             const inWindow = item => {
                 const top = item.mapToItem(view, 0, 0).y
@@ -105,8 +106,8 @@ Item {
             verify(inWindow(start), "start in view")
             verify(!reveal.visible)
 
-            view.queue.add([Fixture.makeFile("reach/" + data.tag + "/a.mkv"), Fixture.makeFile("reach/" + data.tag + "/b.mkv")])
-            Fixture.setState(view.queue.jobs.at(0), Job.Done)
+            view.queue.list.add([Fixture.makeFile("reach/" + data.tag + "/a.mkv"), Fixture.makeFile("reach/" + data.tag + "/b.mkv")])
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Done)
             tryVerify(() => reveal.visible)
             // After the layout has taken the new button in.
             tryVerify(() => inWindow(start) && inWindow(reveal), 2000, "start and reveal in view")
@@ -137,10 +138,10 @@ Item {
             const urls = []
             for (let i = 0; i < 1000; ++i)
                 urls.push(Fixture.makeFile("keys/1/Clip " + (i + 1) + ".mkv"))
-            view.queue.add(urls)
+            view.queue.list.add(urls)
             Fixture.setToolsPresent(true)
-            view.queue.trackChoice = 1
-            tryCompare(view.queue, "ffmpegAvailable", true, 5000)
+            view.queue.settings.trackChoice = 1
+            tryCompare(view.queue.tools, "ffmpegAvailable", true, 5000)
             const list = view.fileList.listView
             tryVerify(() => list.visible && list.count === 1000)
             const row = index => list.itemAtIndex(index)
@@ -182,10 +183,10 @@ Item {
             // Delete takes out the focused row's job and moves the keyboard to the next row.
             keyClick(Qt.Key_Home)
             verify(focusedAt(0))
-            const first = view.queue.jobs.at(0).name
+            const first = view.queue.list.jobs.at(0).name
             keyClick(Qt.Key_Delete)
-            compare(view.queue.count, 999)
-            verify(view.queue.jobs.at(0).name !== first)
+            compare(view.queue.list.count, 999)
+            verify(view.queue.list.jobs.at(0).name !== first)
             tryVerify(() => focusedAt(0))
             compare(row(0).job.name, "Clip 2.mkv")
 
@@ -194,7 +195,7 @@ Item {
             list.contentY = list.originY + list.contentHeight / 2
             tryVerify(() => !row(0) || !row(0).activeFocus)
             keyClick(Qt.Key_Delete)
-            compare(view.queue.count, 999)
+            compare(view.queue.list.count, 999)
             keyClick(Qt.Key_Down)
             verify(focusedAt(1))
         }
@@ -238,7 +239,7 @@ Item {
             Fixture.dragLeave(view)
             verify(!view.dropTargeted)
             compareColor(zone.outline.color, Theme.lineStrong)
-            compare(view.queue.count, 0)
+            compare(view.queue.list.count, 0)
         }
 
         function test_dragsWithoutFilesAreIgnored_data() {
@@ -255,7 +256,7 @@ Item {
             compareColor(view.fileList.dropZone.outline.color, Theme.lineStrong)
             verify(!Fixture.drop(view, 300, 300, data.urls, data.text))
             wait(50)
-            compare(view.queue.count, 0)
+            compare(view.queue.list.count, 0)
             verify(!view.dropTargeted)
         }
 
@@ -265,7 +266,7 @@ Item {
             verify(Fixture.dragEnter(view, 500, 300, [folder]))
             verify(Fixture.drop(view, 500, 300, [folder]))
             verify(!view.dropTargeted)
-            tryCompare(view.queue, "count", 3)
+            tryCompare(view.queue.list, "count", 3)
             compare(names(view.queue), ["Ep 2.mp4", "Ep 10.mkv", "Ep 1.avi"])
 
             // The drop zone gives way to the list with one row per job, in the queue's order.
@@ -277,16 +278,16 @@ Item {
             tryCompare(list.listView, "count", 3)
             for (let i = 0; i < 3; ++i) {
                 tryVerify(() => list.listView.itemAtIndex(i) !== null)
-                compare(list.listView.itemAtIndex(i).job, view.queue.jobs.at(i))
+                compare(list.listView.itemAtIndex(i).job, view.queue.list.jobs.at(i))
             }
 
             // The same folder again adds nothing (once its walk has landed).
             const landed = createTemporaryObject(spyComponent, root,
-                                                 { target: view.queue, signalName: "expandedAdded" })
+                                                 { target: view.queue.list, signalName: "expandedAdded" })
             verify(Fixture.dragEnter(view, 500, 300, [folder]))
             verify(Fixture.drop(view, 500, 300, [folder]))
             landed.wait(10000)
-            compare(view.queue.count, 3)
+            compare(view.queue.list.count, 3)
         }
 
         function test_eachDroppedItemIsAddedOnItsOwn() {
@@ -297,7 +298,7 @@ Item {
             const text = Fixture.makeFile("multi/1/readme.txt")
             const items = [b, text, a, b, "https://example.org/c.mkv"]
             const landed = createTemporaryObject(spyComponent, root,
-                                                 { target: view.queue, signalName: "expandedAdded" })
+                                                 { target: view.queue.list, signalName: "expandedAdded" })
             verify(Fixture.dragEnter(view, 500, 300, items))
             verify(Fixture.drop(view, 500, 300, items))
             // One walk for each local item.
@@ -309,20 +310,20 @@ Item {
             const view = makeView()
             const urls = [Fixture.makeFile("clear/1/done.mkv"), Fixture.makeFile("clear/1/waiting.mkv"),
                           Fixture.makeFile("clear/1/failed.mkv")]
-            view.queue.add(urls)
-            Fixture.setState(view.queue.jobs.at(0), Job.Done)
-            Fixture.setState(view.queue.jobs.at(2), Job.Failed, "код 1")
+            view.queue.list.add(urls)
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Done)
+            Fixture.setState(view.queue.list.jobs.at(2), Job.Failed, "код 1")
             const list = view.fileList
             compare(list.counter.text, "3 файла")
             mouseClick(list.clearButton)
             compare(names(view.queue), ["waiting.mkv"])
             compare(list.counter.text, "1 файл")
             mouseClick(list.clearButton)
-            compare(view.queue.count, 1)
+            compare(view.queue.list.count, 1)
 
-            Fixture.setState(view.queue.jobs.at(0), Job.Cancelled)
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Cancelled)
             mouseClick(list.clearButton)
-            compare(view.queue.count, 0)
+            compare(view.queue.list.count, 0)
             verify(list.dropZone.visible)
             verify(!list.listView.visible)
             verify(!list.clearButton.visible)
@@ -345,18 +346,18 @@ Item {
             const urls = []
             for (let i = 0; i < 30; ++i)
                 urls.push(Fixture.makeFile("scroll/1/Clip " + (i + 1) + ".mkv"))
-            view.queue.add(urls)
+            view.queue.list.add(urls)
             const list = view.fileList.listView
             tryCompare(list, "count", 30)
             const top = list.contentY
-            view.queue.add([Fixture.makeFile("scroll/1/Later.mkv")])
+            view.queue.list.add([Fixture.makeFile("scroll/1/Later.mkv")])
             tryCompare(list, "count", 31)
             compare(list.contentY, top)
 
             list.contentY = top + 300
             const scrolled = list.contentY
-            Fixture.setState(view.queue.jobs.at(29), Job.Running)
-            view.queue.add([Fixture.makeFile("scroll/1/Even later.mkv")])
+            Fixture.setState(view.queue.list.jobs.at(29), Job.Running)
+            view.queue.list.add([Fixture.makeFile("scroll/1/Even later.mkv")])
             tryCompare(list, "count", 32)
             wait(50)
             compare(list.contentY, scrolled)
@@ -367,8 +368,8 @@ Item {
             const urls = []
             for (let i = 0; i < 40; ++i)
                 urls.push(Fixture.makeFile("reuse/1/Part " + (i + 1) + ".mkv"))
-            view.queue.add(urls)
-            Fixture.setState(view.queue.jobs.at(35), Job.Failed, "код 1")
+            view.queue.list.add(urls)
+            Fixture.setState(view.queue.list.jobs.at(35), Job.Failed, "код 1")
             const list = view.fileList.listView
             tryCompare(list, "count", 40)
             list.positionViewAtEnd()
@@ -381,7 +382,7 @@ Item {
                 const row = list.itemAtIndex(i)
                 if (!row)
                     continue
-                compare(row.job, view.queue.jobs.at(i))
+                compare(row.job, view.queue.list.jobs.at(i))
                 compare(row.title.text, "Part " + (i + 1) + ".mkv")
                 compare(row.icon.name, i === 35 ? "exclamationmark.circle.fill" : "circle.dashed")
                 compare(row.message !== null, i === 35)
@@ -390,13 +391,13 @@ Item {
 
         function test_rowsKeepTheirIdentityWhenOthersGo() {
             const view = makeView()
-            view.queue.add([Fixture.makeFile("identity/2/a.mkv"), Fixture.makeFile("identity/2/b.mkv"),
+            view.queue.list.add([Fixture.makeFile("identity/2/a.mkv"), Fixture.makeFile("identity/2/b.mkv"),
                             Fixture.makeFile("identity/2/c.mkv")])
             const list = view.fileList.listView
             tryCompare(list, "count", 3)
             const rowC = list.itemAtIndex(2)
-            Fixture.setState(view.queue.jobs.at(0), Job.Done)
-            view.queue.clearFinished()
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Done)
+            view.queue.list.clearFinished()
             tryCompare(list, "count", 2)
             compare(list.itemAtIndex(1), rowC)
         }
@@ -405,7 +406,7 @@ Item {
             Fixture.setToolsPresent(false)
             try {
                 const view = createTemporaryObject(viewComponent, root)
-                tryCompare(view.queue, "ffmpegAvailable", false, 5000)
+                tryCompare(view.queue.tools, "ffmpegAvailable", false, 5000)
                 verify(view.missingFFmpeg.visible)
                 verify(!view.fileList.visible)
                 verify(!view.settings.visible)
@@ -416,11 +417,11 @@ Item {
                 verify(Fixture.dragEnter(view, 500, 400, [url]))
                 verify(view.dropTargeted)
                 verify(Fixture.drop(view, 500, 400, [url]))
-                tryCompare(view.queue, "count", 1)
+                tryCompare(view.queue.list, "count", 1)
 
                 Fixture.setToolsPresent(true)
-                view.queue.recheckFfmpeg()
-                tryCompare(view.queue, "ffmpegAvailable", true, 5000)
+                view.queue.tools.recheck()
+                tryCompare(view.queue.tools, "ffmpegAvailable", true, 5000)
                 verify(view.fileList.visible)
                 verify(!view.missingFFmpeg.visible)
                 tryCompare(view.fileList.listView, "count", 1)

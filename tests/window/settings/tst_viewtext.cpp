@@ -2,6 +2,7 @@
 #include "fakefilemanager.h"
 #include "job.h"
 #include "platformtexts.h"
+#include "../support/jobtesting.h"
 #include "viewtext.h"
 #include "viewtextsingleton.h"
 
@@ -171,7 +172,7 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
 
     Job job(QByteArray("/tmp/Film.mkv"));
-    job.setState(State::Done);
+    JobTesting::setState(job, State::Done);
     ViewTextSingleton view;
     view.reveal(&job);
     view.reveal(nullptr);
@@ -183,7 +184,7 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("Film.mp4"));
     QSignalSpy failed(&view, &ViewTextSingleton::revealFailed);
-    job.setOutputURL(QUrl::fromLocalFile(output));
+    JobTesting::setOutputURL(job, QUrl::fromLocalFile(output));
     view.reveal(&job);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Файла «Film.mp4» больше нет"));

@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "job.h"
+#include "jobtesting.h"
 #include "mediainfo.h"
 #include "tools.h"
 
@@ -152,22 +153,22 @@ void Fixture::removeSidecar(const QUrl &source, const QString &suffix)
 
 void Fixture::setState(Job *job, int state, const QString &message)
 {
-    job->setState(Job::State(state), message);
+    JobTesting::setState(*job, Job::State(state), message);
 }
 
 void Fixture::setProgress(Job *job, double progress)
 {
-    job->setProgress(progress);
+    JobTesting::setProgress(*job, progress);
 }
 
 void Fixture::setSpeed(Job *job, const QString &speed)
 {
-    job->setSpeed(speed);
+    JobTesting::setSpeed(*job, speed);
 }
 
 void Fixture::setOutputSize(Job *job, qint64 size)
 {
-    job->setOutputSize(size);
+    JobTesting::setOutputSize(*job, size);
 }
 
 void Fixture::setInfo(Job *job, qint64 width, qint64 height, double duration, const QString &codec)
@@ -177,7 +178,7 @@ void Fixture::setInfo(Job *job, qint64 width, qint64 height, double duration, co
     info.height = height;
     info.duration = duration;
     info.videoCodec = codec;
-    job->setInfo(info);
+    JobTesting::setInfo(*job, info);
 }
 
 bool Fixture::dragEnter(QQuickItem *item, qreal x, qreal y, const QList<QUrl> &urls, const QString &text)

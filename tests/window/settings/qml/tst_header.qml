@@ -44,7 +44,7 @@ Item {
 
         function finishBatch(queue) {
             Fixture.hold(false);
-            tryCompare(queue, "isRunning", false, 10000);
+            tryCompare(queue.runner, "isRunning", false, 10000);
         }
 
         function test_idleShowsLogoAndSubtitleOnly() {
@@ -65,38 +65,38 @@ Item {
             const counter = findChild(f.header, "counter");
             const activity = findChild(f.header, "activity");
 
-            queue.add(Fixture.makeSources(["a.mp4", "b_fail.mp4", "c_hold.mp4"]));
-            compare(queue.count, 3);
-            queue.start();
+            queue.list.add(Fixture.makeSources(["a.mp4", "b_fail.mp4", "c_hold.mp4"]));
+            compare(queue.list.count, 3);
+            queue.runner.start();
             verify(activity.visible);
             compare(counter.text, "0 из 3");
 
             // a succeeds, b fails, c is held: only the success counts.
-            tryCompare(queue.jobs.at(1), "state", Job.Failed, 10000);
-            tryCompare(queue.jobs.at(2), "state", Job.Running, 10000);
-            compare(queue.jobs.at(0).state, Job.Done);
+            tryCompare(queue.list.jobs.at(1), "state", Job.Failed, 10000);
+            tryCompare(queue.list.jobs.at(2), "state", Job.Running, 10000);
+            compare(queue.list.jobs.at(0).state, Job.Done);
             compare(counter.text, "1 из 3");
 
             // A file added during the batch raises the total at once.
-            queue.add(Fixture.makeSources(["d.mp4"]));
+            queue.list.add(Fixture.makeSources(["d.mp4"]));
             compare(counter.text, "1 из 4");
 
             // The batch walks the list it started with: d waits for the next one.
             finishBatch(queue);
             verify(!activity.visible);
-            compare(queue.doneCount, 2);
-            compare(queue.jobs.at(3).state, Job.Waiting);
+            compare(queue.list.doneCount, 2);
+            compare(queue.list.jobs.at(3).state, Job.Waiting);
 
             // Jobs finished in earlier batches count in the next one.
             Fixture.hold(true);
-            queue.add(Fixture.makeSources(["e_hold.mp4"]));
-            queue.start();
+            queue.list.add(Fixture.makeSources(["e_hold.mp4"]));
+            queue.runner.start();
             verify(activity.visible);
             compare(counter.text, "2 из 5");
             tryCompare(counter, "text", "3 из 5", 10000);
             finishBatch(queue);
             verify(!activity.visible);
-            compare(queue.doneCount, 4);
+            compare(queue.list.doneCount, 4);
         }
     }
 }

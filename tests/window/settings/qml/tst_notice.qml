@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Tarnel.App
+import Tarnel.Engine
 
 Item {
     id: root
@@ -10,6 +11,7 @@ Item {
     Component {
         id: viewComponent
         ContentView {
+            queue: ConversionQueue {}
             anchors.fill: parent
         }
     }
@@ -70,31 +72,32 @@ Item {
             compare(Fixture.clipboardText, ViewText.installCommand);
         }
 
-        // The window looks for ffmpeg again at every change of its queue: the notice comes and goes
-        // with the next change after the tool disappears or appears.
-        function test_noticeFollowsTheToolAtEveryChange() {
+        // The window looks for ffmpeg again when asked (the window becoming active, the notice's
+        // «Проверить снова»): the notice comes and goes with the next check after the tool
+        // disappears or appears.
+        function test_noticeFollowsTheToolAtEveryCheck() {
             Fixture.setFfmpegFound(true);
             const view = createTemporaryObject(viewComponent, root);
-            tryCompare(view.queue, "ffmpegAvailable", true, 5000);
+            tryCompare(view.queue.tools, "ffmpegAvailable", true, 5000);
             verify(!view.missingFFmpeg.visible);
             verify(view.settings.visible);
 
             Fixture.setFfmpegFound(false);
-            view.queue.trackChoice = 1;
+            view.queue.tools.recheck();
             tryCompare(view.missingFFmpeg, "visible", true, 5000);
             verify(!view.settings.visible);
             verify(!view.fileList.visible);
             verify(view.header.visible);
 
             // Jobs added meanwhile are kept and listed once the working area is back.
-            view.queue.add(Fixture.makeSources(["film.mkv"]));
-            compare(view.queue.count, 1);
+            view.queue.list.add(Fixture.makeSources(["film.mkv"]));
+            compare(view.queue.list.count, 1);
             Fixture.setFfmpegFound(true);
-            view.queue.outputDirectory = "file:///tmp";
+            mouseClick(findChild(view.missingFFmpeg, "recheckButton"));
             tryCompare(view.missingFFmpeg, "visible", false, 5000);
             verify(view.settings.visible);
             verify(view.fileList.visible);
-            compare(view.queue.count, 1);
+            compare(view.queue.list.count, 1);
         }
 
         function test_commandIsSelectableNotEditable() {

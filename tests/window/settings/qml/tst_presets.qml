@@ -90,7 +90,7 @@ TestCase {
         compare(detail.text, ViewText.presets[0].detail);
 
         mouseClick(rows[3]);
-        compare(queue.presetId, ViewText.presets[3].id);
+        compare(queue.settings.presetId, ViewText.presets[3].id);
         compare(rows.filter(r => r.selected).length, 1);
         verify(rows[3].selected);
         verify(checked(rows[3]));
@@ -132,7 +132,7 @@ TestCase {
         mouseClick(rows[0]);
         compare(activated.count, 1);
         verify(rows[0].selected);
-        compare(panel.queue.presetId, "columbus");
+        compare(panel.queue.settings.presetId, "columbus");
     }
 
     // The list is one Tab stop, the chosen row; the arrow keys, Home and End choose and take the
@@ -147,20 +147,20 @@ TestCase {
         verify(rows[0].activeFocus, "Shift+Tab from the track picker lands on the chosen row");
         verify(findChild(rows[0], "focusRing").visible);
         keyClick(Qt.Key_Down);
-        compare(queue.presetId, ViewText.presets[1].id);
+        compare(queue.settings.presetId, ViewText.presets[1].id);
         verify(rows[1].activeFocus);
         keyClick(Qt.Key_End);
-        compare(queue.presetId, ViewText.presets[7].id);
+        compare(queue.settings.presetId, ViewText.presets[7].id);
         verify(rows[7].activeFocus);
         keyClick(Qt.Key_Down);
-        compare(queue.presetId, ViewText.presets[7].id, "stops at the end");
+        compare(queue.settings.presetId, ViewText.presets[7].id, "stops at the end");
         keyClick(Qt.Key_Up);
-        compare(queue.presetId, ViewText.presets[6].id);
+        compare(queue.settings.presetId, ViewText.presets[6].id);
         compare(findChild(panel, "presetDetail").text, ViewText.presets[6].detail);
         keyClick(Qt.Key_Home);
-        compare(queue.presetId, ViewText.presets[0].id);
+        compare(queue.settings.presetId, ViewText.presets[0].id);
         keyClick(Qt.Key_Up);
-        compare(queue.presetId, ViewText.presets[0].id, "stops at the start");
+        compare(queue.settings.presetId, ViewText.presets[0].id, "stops at the start");
         // One stop: Tab leaves the list for the track picker's chosen segment.
         keyClick(Qt.Key_Down);
         verify(rows[1].activeFocus);
@@ -180,12 +180,12 @@ TestCase {
         const rows = rowsOf(panel);
         rows[6].forceActiveFocus();
         keyClick(Qt.Key_Space);
-        compare(panel.queue.presetId, ViewText.presets[6].id);
+        compare(panel.queue.settings.presetId, ViewText.presets[6].id);
         compare(rows[6].Accessible.name, ViewText.presets[6].name);
         compare(rows[6].Accessible.role, Accessible.RadioButton);
         verify(rows[6].Accessible.checked);
         rows[2].Accessible.pressAction();
-        compare(panel.queue.presetId, ViewText.presets[2].id);
+        compare(panel.queue.settings.presetId, ViewText.presets[2].id);
     }
 
     function test_hoverLooksOnlyChangeUnselectedRows() {

@@ -58,7 +58,7 @@ Item {
 
         function finishBatch(queue) {
             Fixture.hold(false);
-            tryCompare(queue, "isRunning", false, 10000);
+            tryCompare(queue.runner, "isRunning", false, 10000);
         }
 
         function test_startButtonAndStopSwap() {
@@ -70,29 +70,29 @@ Item {
             verify(!start.enabled);
             verify(!stop.visible);
             mouseClick(start);
-            verify(!f.queue.isRunning);
+            verify(!f.queue.runner.isRunning);
 
-            f.queue.add(Fixture.makeSources(["a_hold.mp4"]));
+            f.queue.list.add(Fixture.makeSources(["a_hold.mp4"]));
             verify(start.enabled);
             mouseClick(start);
-            verify(f.queue.isRunning);
+            verify(f.queue.runner.isRunning);
             verify(!start.visible);
             verify(stop.visible);
             compare(stop.title, "Остановить");
             verify(Qt.colorEqual(stop.tint, Theme.red));
-            tryCompare(f.queue.jobs.at(0), "state", Job.Running, 10000);
+            tryCompare(f.queue.list.jobs.at(0), "state", Job.Running, 10000);
 
             mouseClick(stop);
-            tryCompare(f.queue, "isRunning", false, 10000);
-            compare(f.queue.jobs.at(0).state, Job.Cancelled);
+            tryCompare(f.queue.runner, "isRunning", false, 10000);
+            compare(f.queue.list.jobs.at(0).state, Job.Cancelled);
             verify(start.visible);
             verify(!stop.visible);
 
             // A list of finished jobs still enables the start; the batch ends at once.
             verify(start.enabled);
             start.Accessible.pressAction();
-            tryCompare(f.queue, "isRunning", false, 5000);
-            compare(f.queue.jobs.at(0).state, Job.Cancelled);
+            tryCompare(f.queue.runner, "isRunning", false, 5000);
+            compare(f.queue.list.jobs.at(0).state, Job.Cancelled);
         }
 
         function test_revealChoosesTheLastDoneJob() {
@@ -103,14 +103,14 @@ Item {
             verify(!reveal.visible);
 
             Fixture.hold(false);
-            queue.add(Fixture.makeSources(["A.mp4", "B_fail.mp4", "C.mp4"]));
-            queue.start();
+            queue.list.add(Fixture.makeSources(["A.mp4", "B_fail.mp4", "C.mp4"]));
+            queue.runner.start();
             verify(!reveal.visible);
-            tryCompare(queue, "isRunning", false, 10000);
-            compare(queue.jobs.at(0).state, Job.Done);
-            compare(queue.jobs.at(1).state, Job.Failed);
-            compare(queue.jobs.at(2).state, Job.Done);
-            const a = queue.jobs.at(0), c = queue.jobs.at(2);
+            tryCompare(queue.runner, "isRunning", false, 10000);
+            compare(queue.list.jobs.at(0).state, Job.Done);
+            compare(queue.list.jobs.at(1).state, Job.Failed);
+            compare(queue.list.jobs.at(2).state, Job.Done);
+            const a = queue.list.jobs.at(0), c = queue.list.jobs.at(2);
             verify(reveal.visible);
 
             mouseClick(reveal);
@@ -118,7 +118,7 @@ Item {
             compare(Fixture.shownItems.length, 1);
             compare(decodeURIComponent(Fixture.shownItems[0]), c.outputURL.toString());
 
-            queue.remove(c);
+            queue.list.remove(c);
             verify(reveal.visible);
             reveal.Accessible.pressAction();
             tryVerify(() => { Fixture.refresh(); return Fixture.showCalls === 2; }, 5000);
@@ -127,12 +127,12 @@ Item {
 
             // Absent while a batch runs; afterwards the newest done job is the one.
             Fixture.hold(true);
-            queue.add(Fixture.makeSources(["D_hold.mp4"]));
-            queue.start();
+            queue.list.add(Fixture.makeSources(["D_hold.mp4"]));
+            queue.runner.start();
             verify(!reveal.visible);
             finishBatch(queue);
             verify(reveal.visible);
-            compare(f.panel.revealJob, queue.jobs.at(2));
+            compare(f.panel.revealJob, queue.list.jobs.at(2));
             compare(f.panel.revealJob.name, "D_hold.mp4");
         }
 
@@ -143,19 +143,19 @@ Item {
             compare(line.text, "Рядом с исходником");
             verify(!reset.visible);
 
-            f.queue.outputDirectory = "file:///Volumes/Stick/Out";
+            f.queue.settings.outputDirectory = "file:///Volumes/Stick/Out";
             compare(line.text, "Out");
             verify(reset.visible);
             compare(line.elide, Text.ElideMiddle);
             compare(line.maximumLineCount, 1);
 
             mouseClick(reset);
-            compare(f.queue.outputDirectory.toString(), "");
+            compare(f.queue.settings.outputDirectory.toString(), "");
             compare(line.text, "Рядом с исходником");
             verify(!reset.visible);
 
             // A long name stays on one line, cut in the middle.
-            f.queue.outputDirectory = "file:///media/" + "очень-длинное-имя-папки-".repeat(6) + "конец";
+            f.queue.settings.outputDirectory = "file:///media/" + "очень-длинное-имя-папки-".repeat(6) + "конец";
             verify(line.truncated);
             compare(line.lineCount, 1);
             reset.Accessible.pressAction();
@@ -181,11 +181,11 @@ Item {
             compare(item(f, "trackHint").text, "Если дорожки нужного языка нет — берётся первая.");
 
             mouseClick(segments[2]);
-            compare(f.queue.trackChoice, 2);
+            compare(f.queue.settings.trackChoice, 2);
             verify(segments[2].checked && !segments[0].checked);
 
             segments[1].Accessible.pressAction();
-            compare(f.queue.trackChoice, 1);
+            compare(f.queue.settings.trackChoice, 1);
             compare(segments[1].Accessible.name, "Русская");
             verify(segments[1].Accessible.checked);
 
@@ -194,24 +194,24 @@ Item {
             segments[1].forceActiveFocus();
             keyClick(Qt.Key_Right);
             verify(segments[2].activeFocus);
-            compare(f.queue.trackChoice, 2);
+            compare(f.queue.settings.trackChoice, 2);
             keyClick(Qt.Key_Right);
             verify(segments[2].activeFocus);
-            compare(f.queue.trackChoice, 2);
+            compare(f.queue.settings.trackChoice, 2);
             keyClick(Qt.Key_Space);
-            compare(f.queue.trackChoice, 2);
+            compare(f.queue.settings.trackChoice, 2);
             keyClick(Qt.Key_Left);
-            compare(f.queue.trackChoice, 1);
+            compare(f.queue.settings.trackChoice, 1);
             keyClick(Qt.Key_Left);
             keyClick(Qt.Key_Left);
             verify(segments[0].activeFocus);
-            compare(f.queue.trackChoice, 0);
+            compare(f.queue.settings.trackChoice, 0);
             keyClick(Qt.Key_End);
-            compare(f.queue.trackChoice, 2);
+            compare(f.queue.settings.trackChoice, 2);
             keyClick(Qt.Key_Home);
-            compare(f.queue.trackChoice, 0);
+            compare(f.queue.settings.trackChoice, 0);
 
-            f.queue.trackChoice = 0;
+            f.queue.settings.trackChoice = 0;
             verify(segments[0].checked);
         }
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "job.h"
+#include "joblistmodel.h"
+#include "mediafiles.h"
+#include "outputnaming.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <QUrl>
+
+#include <memory>
+
+// The window's jobs, in the order shown and converted: adding (a drop's folders walked in the
+// background and landed a slice at a time), removing, and what is counted over them. Owns the
+// jobs (with the batch's copy and a job's own probe and run as co-holders) and the record of the
+// listed sources that output naming protects. Jobs' states are not its to change: the batch runner
+// does that.
+class JobList : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The job list belongs to a conversion queue")
+    Q_PROPERTY(JobListModel *jobs READ jobs CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
+    Q_PROPERTY(Job *lastDoneJob READ lastDoneJob NOTIFY lastDoneJobChanged)
+
+public:
+    explicit JobList(QObject *parent = nullptr);
+
+    // Appends one waiting job per media URL that is not in the list yet (a URL given twice in
+    // one call is added twice). Each new job starts probing its source in the background.
+    Q_INVOKABLE void add(const QList<QUrl> &urls);
+    // add(expand(urls)), with the folders walked in the background: the jobs are appended later,
+    // in the order of the calls and of the files, a slice per turn of the event loop when there
+    // are many (so that a drop of 100,000 files never holds the window); then `expandedAdded`.
+    Q_INVOKABLE void addExpanded(const QList<QUrl> &urls);
+    // The one rule for taking a job out: it is listed and not being converted (or saved).
+    Q_INVOKABLE bool canRemove(Job *job) const;
+    // Takes the job out of the list when canRemove allows it.
+    Q_INVOKABLE void remove(Job *job);
+    // Takes every finished job out, in one change; allowed while a batch runs.
+    Q_INVOKABLE void clearFinished();
+
+    JobListModel *jobs() const { return m_model; }
+    const QList<std::shared_ptr<Job>> &jobList() const { return m_model->jobs(); }
+    bool contains(const Job *job) const { return m_model->contains(job); }
+    int count() const { return int(m_model->jobs().size()); }
+    int doneCount() const { return m_doneCount; }
+    // The latest added of the listed done jobs; none when none is done.
+    Job *lastDoneJob() const { return m_lastDoneJob; }
+
+    // The names of outputs: knows the listed sources, so that no output ever takes one's place.
+    OutputNaming &naming() { return m_naming; }
+
+signals:
+    void countChanged();
+    void doneCountChanged();
+    void lastDoneJobChanged();
+    // The files of one addExpanded call have been added.
+    void expandedAdded();
+    // `jobs` have been taken out of the list (still alive while this is delivered).
+    void jobsRemoved(const QList<Job *> &jobs);
+
+private:
+    using Found = MediaFiles::Found;
+    QList<Found> keepNew(const QList<Found> &found, bool testMedia) const;
+    void appendJobs(const QList<Found> &found);
+    void landExpansions();
+    void landSome();
+    void forget(const QList<std::shared_ptr<Job>> &removed);
+    void jobStateChanged(Job *job);
+    void setLastDoneJob(Job *job);
+
+    JobListModel *m_model;
+    // Counters kept as jobs change: a job's turn never recounts the list.
+    int m_doneCount = 0;
+    Job *m_lastDoneJob = nullptr;        // always a listed job, or none
+    QHash<const Job *, quint64> m_order; // listed job → its place in the order of adding
+    quint64 m_nextOrder = 0;
+    QHash<QByteArray, int> m_listedPaths; // sources in the list, for add's "not in the list yet"
+    OutputNaming m_naming;
+
+    QList<QFuture<QList<Found>>> m_expansions; // addExpanded calls not yet landed, oldest first
+    QList<Found> m_landing;                    // the files of the call landing now
+    qsizetype m_landingAt = 0;
+    QTimer m_landStep;
+    static constexpr int landingSliceMs = 20;
+};

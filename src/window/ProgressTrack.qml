@@ -1,0 +1,30 @@
+import QtQuick
+import Tarnel.Style
+import Tarnel.App
+
+// A running job's progress bar: a faint track and the gradient fill, never narrower than 4
+// points.
+Item {
+    id: track
+
+    required property JobRow row
+    readonly property alias fill: fill
+
+    objectName: "progressBar"
+    height: 4
+
+    RoundedShape {
+        anchors.fill: parent
+        capsule: true
+        color: Qt.rgba(1, 1, 1, 0.07)
+    }
+
+    RoundedShape {
+        id: fill
+        objectName: "progressFill"
+        width: RowFormat.fillWidth(track.width, track.row.progress)
+        height: track.height
+        capsule: true
+        gradient: Theme.grad
+    }
+}
