@@ -129,6 +129,7 @@ Item {
             id: jobRow
             required property int index
             queue: fileList.queue
+            steadyHeight: true
             x: 18
             width: ListView.view.width - 36
 

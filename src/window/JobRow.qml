@@ -28,6 +28,10 @@ Item {
     readonly property bool showsRemove: removable && (hover || activeFocus || removeButtonFocused)
     // Set by the remove button itself while it holds the keyboard.
     property bool removeButtonFocused: false
+    // A row of a long list keeps the info line's room before the probe has answered, its title
+    // and info centred in it: waiting and done rows then all stand the same height, and the list
+    // can tell where a row far away stands without making the rows between.
+    property bool steadyHeight: false
 
     readonly property string statusIcon: {
         switch (row.jobState) {
@@ -136,6 +140,8 @@ Item {
             RowLayout {
                 id: mainLine
                 width: parent.width
+                height: row.steadyHeight ? Math.max(implicitHeight, title.implicitHeight + texts.spacing + info.implicitHeight)
+                                         : implicitHeight
                 spacing: 10
 
                 Icon {
@@ -148,6 +154,7 @@ Item {
                 }
 
                 Column {
+                    id: texts
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignVCenter
                     spacing: 3
