@@ -1,11 +1,13 @@
 #include "job.h"
 
+#include "joblist.h"
 #include "nativeurl.h"
 #include "scheduling.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QQmlEngine>
+#include <QTimer>
 #include <QtConcurrent/qtconcurrenttask.h>
 
 #include <deque>
@@ -38,9 +40,19 @@ private:
     void feed()
     {
         const int limit = Scheduling::pool().maxThreadCount();
+        int dropped = 0;
         while (m_running < limit && !m_waiting.empty()) {
             std::shared_ptr<Job> job = std::move(m_waiting.front());
             m_waiting.pop_front();
+            if (job.use_count() == 1) {
+                // Taken out of the list and let go meanwhile: nobody asks any more. A few
+                // thousand per turn of the event loop, each being a deletion for it.
+                if (++dropped == dropSlice) {
+                    QTimer::singleShot(0, qApp, [this] { feed(); });
+                    return;
+                }
+                continue;
+            }
             ++m_running;
             Job *context = job.get();
             QtConcurrent::task([path = job->nativePath()] {
@@ -57,6 +69,7 @@ private:
         }
     }
 
+    static constexpr int dropSlice = 2000;
     std::deque<std::shared_ptr<Job>> m_waiting;
     int m_running = 0;
 };
@@ -123,6 +136,8 @@ void Job::setState(State state, const QString &message)
         return;
     m_state = state;
     m_message = text;
+    if (state == State::Done && m_listedIn)
+        m_listedIn->jobDone(this);
     emit stateChanged();
 }
 

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+class JobList;
+
 // One source file in the batch. Made by the job list; its observable fields change only on the
 // main thread: its state by the batch runner alone, its progress, speed and the run's details by
 // the conversion run, its info by its own background probe (or the run's probe when that found
@@ -93,6 +95,7 @@ private:
     // The writers. Tests set states directly through JobTesting (tests/support/jobtesting.h).
     friend class BatchRunner;
     friend class ConversionRun;
+    friend class JobList;
     friend class ProbeLine;
     friend struct JobTesting;
 
@@ -119,4 +122,7 @@ private:
     QString m_commandLine;
     QStringList m_errorLines;
     bool m_saving = false;
+    // The list this job is in, told when the job is done: it counts done jobs without a
+    // connection to each of them (a drop of 100,000 files would make 100,000).
+    JobList *m_listedIn = nullptr;
 };

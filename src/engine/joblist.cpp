@@ -17,19 +17,30 @@ JobList::JobList(QObject *parent) : QObject(parent), m_model(new JobListModel(th
     m_landStep.setSingleShot(true);
     m_landStep.setInterval(0);
     connect(&m_landStep, &QTimer::timeout, this, &JobList::landSome);
+    m_releaseStep.setSingleShot(true);
+    m_releaseStep.setInterval(0);
+    connect(&m_releaseStep, &QTimer::timeout, this, &JobList::releaseSome);
     connect(m_model, &JobListModel::countChanged, this, &JobList::countChanged);
+}
+
+JobList::~JobList()
+{
+    // Jobs may outlive the list (their probe still holds them).
+    for (const auto &job : jobList())
+        job->m_listedIn = nullptr;
 }
 
 void JobList::add(const QList<QUrl> &urls)
 {
+    // Files already listed are left out; a file given twice in one call is kept twice.
     QList<Found> found;
     found.reserve(urls.size());
     for (const QUrl &url : urls) {
         const QByteArray native = MediaFiles::localPath(url);
-        if (!native.isEmpty())
+        if (!native.isEmpty() && MediaFiles::isMediaPath(native) && !isListed(native))
             found.append({native, std::nullopt});
     }
-    appendJobs(keepNew(found, true));
+    appendJobs(found);
 }
 
 void JobList::addExpanded(const QList<QUrl> &urls)
@@ -55,9 +66,16 @@ void JobList::landExpansions()
     if (m_landingAt < m_landing.size())
         return; // one call is landing: the next one follows it
     while (!m_expansions.isEmpty() && m_expansions.constFirst().isFinished()) {
-        m_landing = keepNew(m_expansions.takeFirst().result(), false);
+        m_landing = m_expansions.takeFirst().result();
         m_landingAt = 0;
         if (!m_landing.isEmpty()) {
+            // A new landing: the files listed from now on (by it, or by an add meanwhile) are
+            // not "already listed" for it. The indexes grow once, while they are small.
+            ++m_landingNumber;
+            m_order.reserve(m_order.size() + m_landing.size());
+            m_listedPaths.reserve(m_listedPaths.size() + m_landing.size());
+            m_model->reserve(m_landing.size());
+            m_naming.reserveSources(m_landing.size());
             landSome();
             return;
         }
@@ -68,12 +86,21 @@ void JobList::landExpansions()
 void JobList::landSome()
 {
     // A slice of the jobs per turn of the event loop, so that the window goes on between them.
+    // Files listed before this landing began are left out as their slice comes.
     QElapsedTimer slice;
     slice.start();
+    QList<Found> kept;
     while (m_landingAt < m_landing.size() && slice.elapsed() < landingSliceMs) {
-        const qsizetype n = qMin<qsizetype>(256, m_landing.size() - m_landingAt);
-        appendJobs(m_landing.mid(m_landingAt, n));
-        m_landingAt += n;
+        const qsizetype end = qMin<qsizetype>(m_landingAt + 256, m_landing.size());
+        kept.clear();
+        kept.reserve(end - m_landingAt);
+        for (; m_landingAt < end; ++m_landingAt) {
+            const Found &f = m_landing.at(m_landingAt);
+            const auto listed = m_listedPaths.constFind(f.path);
+            if (listed == m_listedPaths.cend() || listed->landing == m_landingNumber)
+                kept.append(f);
+        }
+        appendJobs(kept);
     }
     if (m_landingAt < m_landing.size()) {
         m_landStep.start();
@@ -85,16 +112,9 @@ void JobList::landSome()
     landExpansions();
 }
 
-QList<JobList::Found> JobList::keepNew(const QList<Found> &found, bool testMedia) const
+bool JobList::isListed(const QByteArray &path) const
 {
-    // Files already listed are left out; the set is not updated while walking, so a file given
-    // twice in one call is kept twice.
-    QList<Found> kept;
-    kept.reserve(found.size());
-    for (const Found &f : found)
-        if ((!testMedia || MediaFiles::isMediaPath(f.path)) && !m_listedPaths.contains(f.path))
-            kept.append(f);
-    return kept;
+    return m_listedPaths.contains(path);
 }
 
 void JobList::appendJobs(const QList<Found> &found)
@@ -107,9 +127,11 @@ void JobList::appendJobs(const QList<Found> &found)
         added.append(Job::create(f.path, f.file ? f.file : Files::identity(f.path)));
     for (const auto &job : std::as_const(added)) {
         Job *j = job.get();
-        connect(j, &Job::stateChanged, this, [this, j] { jobStateChanged(j); });
+        j->m_listedIn = this;
         m_order.insert(j, m_nextOrder++);
-        ++m_listedPaths[j->nativePath()];
+        Listed &listed = m_listedPaths[j->nativePath()];
+        if (listed.jobs++ == 0)
+            listed.landing = m_landingNumber;
         if (const auto file = j->sourceFile())
             m_naming.addSource(*file);
     }
@@ -134,22 +156,31 @@ void JobList::clearFinished()
     forget(m_model->removeIf([](const Job &j) { return j.isFinished(); }));
 }
 
-void JobList::forget(const QList<std::shared_ptr<Job>> &removed)
+void JobList::forget(QList<std::shared_ptr<Job>> removed)
 {
     if (removed.isEmpty())
         return;
+    // The list left empty drops its indexes at once rather than key by key.
+    const bool emptied = m_model->jobs().isEmpty();
+    if (emptied) {
+        m_order.clear();
+        m_listedPaths.clear();
+        m_naming.clearSources();
+    }
     int done = 0;
     bool lastGone = false;
     QList<Job *> gone;
     gone.reserve(removed.size());
-    for (const auto &job : removed) {
-        job->disconnect(this);
-        m_order.remove(job.get());
-        const auto listed = m_listedPaths.find(job->nativePath());
-        if (listed != m_listedPaths.end() && --listed.value() <= 0)
-            m_listedPaths.erase(listed);
-        if (const auto file = job->sourceFile())
-            m_naming.removeSource(*file);
+    for (const auto &job : std::as_const(removed)) {
+        job->m_listedIn = nullptr;
+        if (!emptied) {
+            m_order.remove(job.get());
+            const auto listed = m_listedPaths.find(job->nativePath());
+            if (listed != m_listedPaths.end() && --listed->jobs <= 0)
+                m_listedPaths.erase(listed);
+            if (const auto file = job->sourceFile())
+                m_naming.removeSource(*file);
+        }
         done += job->state() == Job::State::Done;
         lastGone = lastGone || job.get() == m_lastDoneJob;
         gone.append(job.get());
@@ -168,13 +199,28 @@ void JobList::forget(const QList<std::shared_ptr<Job>> &removed)
         setLastDoneJob(last);
     }
     emit jobsRemoved(gone);
+    if (removed.size() <= releaseSlice && m_releasing.isEmpty())
+        return; // a few: they go now
+    if (m_releasing.isEmpty())
+        m_releasing = std::move(removed);
+    else
+        m_releasing.append(removed);
+    m_releaseStep.start();
 }
 
-void JobList::jobStateChanged(Job *job)
+void JobList::releaseSome()
 {
-    // Done is final: a job enters it once and leaves only by being removed.
-    if (job->state() != Job::State::Done)
-        return;
+    // From the end, so that what is left stays where it is.
+    const qsizetype n = qMin(releaseSlice, m_releasing.size());
+    m_releasing.remove(m_releasing.size() - n, n);
+    if (m_releasing.isEmpty())
+        m_releasing.squeeze();
+    else
+        m_releaseStep.start();
+}
+
+void JobList::jobDone(Job *job)
+{
     ++m_doneCount;
     emit doneCountChanged();
     if (!m_lastDoneJob || m_order.value(job) > m_order.value(m_lastDoneJob))

@@ -31,6 +31,7 @@ class JobList : public QObject
 
 public:
     explicit JobList(QObject *parent = nullptr);
+    ~JobList() override;
 
     // Appends one waiting job per media URL that is not in the list yet (a URL given twice in
     // one call is added twice). Each new job starts probing its source in the background.
@@ -68,12 +69,15 @@ signals:
 
 private:
     using Found = MediaFiles::Found;
-    QList<Found> keepNew(const QList<Found> &found, bool testMedia) const;
+    friend class Job;
+    bool isListed(const QByteArray &path) const;
     void appendJobs(const QList<Found> &found);
     void landExpansions();
     void landSome();
-    void forget(const QList<std::shared_ptr<Job>> &removed);
-    void jobStateChanged(Job *job);
+    void forget(QList<std::shared_ptr<Job>> removed);
+    void releaseSome();
+    // Told by a listed job as it becomes done (done is final: once per job).
+    void jobDone(Job *job);
     void setLastDoneJob(Job *job);
 
     JobListModel *m_model;
@@ -82,12 +86,27 @@ private:
     Job *m_lastDoneJob = nullptr;        // always a listed job, or none
     QHash<const Job *, quint64> m_order; // listed job → its place in the order of adding
     quint64 m_nextOrder = 0;
-    QHash<QByteArray, int> m_listedPaths; // sources in the list, for add's "not in the list yet"
+    // Sources in the list, for add's "not in the list yet": how many jobs have each, and the
+    // landing during which it was first listed.
+    struct Listed
+    {
+        int jobs = 0;
+        quint64 landing = 0;
+    };
+    QHash<QByteArray, Listed> m_listedPaths;
     OutputNaming m_naming;
 
     QList<QFuture<QList<Found>>> m_expansions; // addExpanded calls not yet landed, oldest first
     QList<Found> m_landing;                    // the files of the call landing now
     qsizetype m_landingAt = 0;
+    quint64 m_landingNumber = 0; // counts the landings begun
     QTimer m_landStep;
     static constexpr int landingSliceMs = 20;
+
+    // Jobs taken out in a large removal, let go a slice per turn of the event loop: each is
+    // deleted by the event loop once its last holder lets go, and 100,000 deletions in one turn
+    // would hold the window.
+    QList<std::shared_ptr<Job>> m_releasing;
+    QTimer m_releaseStep;
+    static constexpr qsizetype releaseSlice = 2000;
 };

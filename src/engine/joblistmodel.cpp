@@ -50,6 +50,12 @@ void JobListModel::append(const QList<std::shared_ptr<Job>> &jobs)
     emit countChanged();
 }
 
+void JobListModel::reserve(qsizetype more)
+{
+    m_jobs.reserve(m_jobs.size() + more);
+    m_members.reserve(m_members.size() + more);
+}
+
 QList<std::shared_ptr<Job>> JobListModel::removeIf(const std::function<bool(const Job &)> &predicate)
 {
     QList<std::shared_ptr<Job>> removed;
@@ -64,11 +70,22 @@ QList<std::shared_ptr<Job>> JobListModel::removeIf(const std::function<bool(cons
         while (row - 1 >= 0 && predicate(*m_jobs.at(row - 1)))
             --row;
         beginRemoveRows({}, row, last);
+        const qsizetype needed = removed.size() + (last - row + 1);
+        if (needed > removed.capacity())
+            removed.reserve(qMax(needed, 2 * removed.capacity()));
+        const bool all = row == 0 && last == m_jobs.size() - 1;
         for (int i = row; i <= last; ++i) {
             removed.append(m_jobs.at(i));
-            m_members.remove(m_jobs.at(i).get());
+            if (!all)
+                m_members.remove(removed.constLast().get());
         }
-        m_jobs.remove(row, last - row + 1);
+        if (all) {
+            // The whole list goes: its index goes at once, not key by key.
+            m_members.clear();
+            m_jobs.clear();
+        } else {
+            m_jobs.remove(row, last - row + 1);
+        }
         endRemoveRows();
         --row;
     }

@@ -34,6 +34,8 @@ public:
 
     // Appends `jobs` as one change.
     void append(const QList<std::shared_ptr<Job>> &jobs);
+    // Room for `more` jobs, so that a long landing grows the list and its index while small.
+    void reserve(qsizetype more);
     // Removes every job for which `predicate` holds; the others keep their order. Returns the
     // jobs removed.
     QList<std::shared_ptr<Job>> removeIf(const std::function<bool(const Job &)> &predicate);

@@ -41,6 +41,9 @@ public:
     // stays protected until both are gone.
     void addSource(const Files::FileId &id);
     void removeSource(const Files::FileId &id);
+    // Room for `more` sources; every source forgotten at once (the list has been emptied).
+    void reserveSources(qsizetype more) { m_sources.reserve(m_sources.size() + more); }
+    void clearSources() { m_sources.clear(); }
 
     struct Destination
     {
