@@ -147,14 +147,16 @@ int main(int argc, char **argv)
     QElapsedTimer idle;
     const Watch baseline = watchUntil([&] { return idle.elapsed() >= 2000; }, [&] { idle.start(); });
     const double probeShare = baseline.cpuMs / baseline.wallMs;
+    // Jobs finished, whatever their outcome: the stand-in's one-byte output fails the read-back of
+    // the result, which is the run's own work after ffmpeg, not a start's.
     int done = 0;
     const int quick = 200;
-    QObject::connect(queue.list(), &JobList::doneCountChanged, [&] { done = queue.list()->doneCount(); });
+    QObject::connect(queue.runner(), &BatchRunner::jobFinished, [&] { ++done; });
     const Watch batchWatch = watchUntil([&] { return done >= quick; }, [&] { queue.runner()->start(); });
     const double rawPerJob = batchWatch.cpuMs / quick;
     const double perJob = (batchWatch.cpuMs - probeShare * batchWatch.wallMs) / quick;
     std::printf(
-        "  %d jobs converted with %d listed: %.0f ms, main thread %.2f ms of CPU per job (%.2f ms with the"
+        "  %d jobs run with %d listed: %.0f ms, main thread %.2f ms of CPU per job (%.2f ms with the"
         " probes' answers, which took %.1f %% of the main thread before the batch), longest block %lld ms"
         " (goal: <= 5 ms per job start)\n",
         quick, queue.list()->count(), batchWatch.wallMs, perJob, rawPerJob, probeShare * 100,
