@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <csignal>
 #include <QtTest>
 
@@ -297,6 +298,36 @@ private slots:
         queue.runner()->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
         QCOMPARE(states(queue), (QStringList{"c slow.mkv:Cancelled", "d.mkv:Cancelled"}));
+    }
+
+    // A clear of more jobs than are let go in one turn: the list ends empty at once, every job is
+    // deleted over the next turns, and the same files can be listed again.
+    void largeClear()
+    {
+        ConversionQueue queue;
+        QList<QUrl> urls;
+        for (int i = 0; i < 5000; ++i)
+            urls.append(source(QStringLiteral("many %1.mkv").arg(i)));
+        queue.list()->add(urls);
+        QCOMPARE(queue.list()->count(), 5000);
+        QList<QPointer<Job>> jobs;
+        for (const auto &job : queue.list()->jobList())
+            jobs.append(job.get());
+        queue.runner()->start();
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
+        QSignalSpy removed(queue.list(), &JobList::jobsRemoved);
+        queue.list()->clearFinished();
+        QCOMPARE(queue.list()->count(), 0);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.at(0).at(0).value<QList<Job *>>().size(), 5000);
+        QCOMPARE(queue.list()->doneCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(jobs.cbegin(), jobs.cend(), [](const QPointer<Job> &j) { return j.isNull(); }),
+                                 slowMachineMs);
+        queue.list()->add(urls.mid(0, 3) + urls.mid(0, 1));
+        QCOMPARE(states(queue), (QStringList{"many 0.mkv:Waiting", "many 1.mkv:Waiting", "many 2.mkv:Waiting", "many 0.mkv:Waiting"}));
+        queue.list()->add(urls.mid(0, 3));
+        QCOMPARE(queue.list()->count(), 4);
     }
 
     void removeRules()
