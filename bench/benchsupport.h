@@ -3,6 +3,7 @@
 // Helpers shared by the benchmarks: generated media, shell scripts run as a baseline, timing.
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -72,6 +73,19 @@ inline QStringList makeSources(const QString &ffmpeg, const QString &folder, int
         sources.append(s);
     }
     return sources;
+}
+
+// Makes `folders` folders below `root`, named by `folderFormat`, each holding `perFolder` empty
+// files named by `fileFormat` (numbers from 1): a large drop of sources nothing can play.
+inline void makeEmptyTree(const QString &root, int folders, int perFolder, const QString &folderFormat,
+                          const QString &fileFormat)
+{
+    for (int f = 1; f <= folders; ++f) {
+        const QString folder = root + QLatin1Char('/') + folderFormat.arg(f);
+        QDir().mkpath(folder);
+        for (int i = 1; i <= perFolder; ++i)
+            QFile(folder + QLatin1Char('/') + fileFormat.arg(i)).open(QIODevice::WriteOnly);
+    }
 }
 
 // Writes an executable shell script (a stand-in tool) at `path` with `body` after "#!/bin/sh".

@@ -87,12 +87,8 @@ int main(int argc, char **argv)
 
     QElapsedTimer made;
     made.start();
-    for (int f = 0; f < folders; ++f) {
-        const QString folder = drop + QStringLiteral("/season %1").arg(f);
-        QDir().mkpath(folder);
-        for (int i = 0; i < fileCount / folders; ++i)
-            QFile(folder + QStringLiteral("/Episode %1.mkv").arg(i)).open(QIODevice::WriteOnly);
-    }
+    Bench::makeEmptyTree(drop, folders, fileCount / folders, QStringLiteral("season %1"),
+                         QStringLiteral("Episode %1.mkv"));
     std::printf("large list: %d files in %d folders made in %.1f s; %d cores, load average %s\n", fileCount,
                 folders, made.elapsed() / 1e3, Bench::cores(), Bench::loadAverage().constData());
 

@@ -293,12 +293,8 @@ int main(int argc, char *argv[])
     Tools::setShellForTesting(QStringLiteral("/bin/false"));
     QElapsedTimer made;
     made.start();
-    for (int f = 0; f < folders; ++f) {
-        const QString folder = dropped + QStringLiteral("/Сезон %1").arg(f + 1);
-        QDir().mkpath(folder);
-        for (int i = 0; i < fileCount / folders; ++i)
-            QFile(folder + QStringLiteral("/Серия %1.mkv").arg(i + 1)).open(QIODevice::WriteOnly);
-    }
+    Bench::makeEmptyTree(dropped, folders, fileCount / folders, QStringLiteral("Сезон %1"),
+                         QStringLiteral("Серия %1.mkv"));
 
     Engine::Queue owned;
     Engine::Queue *queue = &owned;
