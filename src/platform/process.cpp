@@ -81,10 +81,10 @@ QString launchErrorText(const QProcess &process, const QString &program)
 }
 
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                  Priority priority)
+                  Priority priority, const std::function<bool()> &cancelled)
 {
     ProcessResult result;
-    if (abandoning) {
+    if (abandoning || (cancelled && cancelled())) {
         result.abandoned = true;
         return result;
     }
@@ -104,7 +104,7 @@ ProcessResult run(const QString &program, const QStringList &arguments, std::chr
         !process.waitForFinished(int(std::min<qint64>(pollMs, qMax<qint64>(1, deadline.remainingTime()))))) {
         if (process.state() == QProcess::NotRunning)
             break; // finished between two looks, or the wait failed: read what there is
-        if (abandoning) {
+        if (abandoning || (cancelled && cancelled())) {
             result.abandoned = true;
             killAndReap(process);
             return result;
