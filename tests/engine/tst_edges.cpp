@@ -41,8 +41,10 @@ QStringList hiddenFiles(const QString &folder)
 
 // The application as a child process, for the way out as the session asks it (SIGTERM): a walk of
 // `path` that waits on its volume ("walk"), or a conversion of `path` into `folder` ("convert").
-// Prints "ready" once the case is set, then runs until it is told to end.
-int quitChild(int argc, char **argv)
+// Prints "ready" once the case is set, then runs until it is told to end, and prints "ended" once
+// the application object is gone (a thread still waiting in the kernel on the volume keeps the
+// process itself until the volume answers: the kernel cannot end it sooner).
+int runChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
@@ -73,6 +75,14 @@ int quitChild(int argc, char **argv)
         watch->start(20);
     }
     return app.exec();
+}
+
+int quitChild(int argc, char **argv)
+{
+    const int status = runChild(argc, argv);
+    std::printf("ended\n");
+    std::fflush(stdout);
+    return status;
 }
 
 } // namespace
@@ -433,14 +443,21 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         ::kill(pid_t(child.processId()), SIGTERM);
-        const bool ended = child.waitForFinished(30000);
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                child.waitForReadyRead(50);
+                return child.canReadLine() || child.state() == QProcess::NotRunning;
+            },
+            30000);
         const qint64 took = timer.elapsed();
         qInfo("the way out took %lld ms", took);
         QVERIFY(ended);
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readLine().trimmed(), QByteArray("ended"));
         QVERIFY2(took < boundMs, qPrintable(QString::number(took)));
         volume.unstall();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
         if (mode == "convert") {
             const QString out = volume.backingPath() + "/out";
             if (!QTest::qWaitFor([&] { return hiddenFiles(out).isEmpty(); }, 3000)) {
