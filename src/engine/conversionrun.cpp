@@ -305,6 +305,9 @@ void ConversionRun::giveUpOnProcess()
 void ConversionRun::abort()
 {
     m_reported = true; // on the way out nothing more is told, also of a run already ending
+    if (m_aborted)
+        return; // the waits below are made once
+    m_aborted = true;
     m_giveUp.stop();
     if (!m_finished) {
         m_finished = true;

@@ -181,6 +181,7 @@ private:
     bool m_completing = false;
     bool m_finished = false;
     bool m_reported = false; // `finished` was emitted
+    bool m_aborted = false;
 };
 
 Q_DECLARE_METATYPE(ConversionRun::Result)

@@ -28,7 +28,8 @@ namespace {
 constexpr int slowMachineMs = 120000;
 
 // The phases of a run, in order.
-enum class Phase { Preparing, Placing, Converting, Saving, Moving };
+// Stalled: converting, and the output's volume stops answering (ffmpeg cannot die until it answers).
+enum class Phase { Preparing, Placing, Converting, Stalled, Saving, Moving };
 
 QStringList hiddenFiles(const QString &folder)
 {
@@ -141,6 +142,13 @@ private:
         case Phase::Converting:
             queue.runner()->start();
             return QTest::qWaitFor([&] { return job->progress() > 0; }, slowMachineMs);
+        case Phase::Stalled:
+            queue.runner()->start();
+            if (!QTest::qWaitFor([&] { return job->progress() > 0; }, slowMachineMs))
+                return false;
+            volume.stall("/out");
+            QTest::qWait(500);
+            return true;
         case Phase::Saving:
             queue.runner()->start();
             return QTest::qWaitFor([&] { return flushing.load(); }, slowMachineMs) && job->isSaving();
@@ -182,6 +190,7 @@ private slots:
         const QList<std::pair<const char *, Phase>> phases = {{"preparing", Phase::Preparing},
                                                               {"placing", Phase::Placing},
                                                               {"converting", Phase::Converting},
+                                                              {"converting onto a stalled volume", Phase::Stalled},
                                                               {"saving", Phase::Saving},
                                                               {"moving", Phase::Moving}};
         for (const auto &[name, phase] : phases) {
@@ -215,8 +224,8 @@ private slots:
             released = true;
             release.wakeAll();
         };
-        Setup setup = prepare(volume, phase == Phase::Converting ? "mp4_1080" : "mp3",
-                              phase == Phase::Converting ? m_long : m_video);
+        const bool converting = phase == Phase::Converting || phase == Phase::Stalled;
+        Setup setup = prepare(volume, converting ? "mp4_1080" : "mp3", converting ? m_long : m_video);
         QSignalSpy ended(setup.queue->runner(), &BatchRunner::batchFinished);
         QVERIFY(reach(phase, volume, setup, flushing));
         const std::shared_ptr<Job> job = setup.queue->list()->jobList().at(0);
