@@ -269,8 +269,10 @@ void ConversionRun::stop()
         m_process->stop(stopGraceMs);
         // One that cannot die yet (waiting in the kernel on a volume that does not answer) does
         // not hold the user: the job ends soon all the same.
-        if (!m_giveUp.isActive())
+        if (!m_stopClock.isValid()) {
+            m_stopClock.start();
             m_giveUp.start(stopAnswerMs);
+        }
         return;
     }
     if (m_preparing) {
@@ -292,6 +294,13 @@ void ConversionRun::giveUpOnProcess()
 {
     if (m_finished || !m_process || !m_process->isRunning())
         return;
+    // One that only ignores the request is killed after the grace period and ends then; one that
+    // waits in the kernel ends when its volume answers, which may be never.
+    const qint64 last = stopGraceMs + stopKilledWaitMs;
+    if (!m_process->isStuck() && m_stopClock.elapsed() < last) {
+        m_giveUp.start(int(qMax<qint64>(stopAnswerMs, last - m_stopClock.elapsed())));
+        return;
+    }
     qCInfo(runLog).noquote().nospace() << "run " << m_job->name()
                                        << ": ffmpeg has not ended since the stop: let go in the background";
     m_process->disconnect(this);

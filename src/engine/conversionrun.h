@@ -12,6 +12,7 @@
 #include "trackchoice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -84,9 +85,10 @@ public:
 
     // Begins; the answer comes through `finished` (never from within this call).
     void start();
-    // Asks ffmpeg to end; one that has not ended after the grace period is killed. One that has
-    // not ended stopAnswerMs after the stop (it cannot die while it waits on a volume that does
-    // not answer) is let go in the background and the run ends, cancelled. Before ffmpeg runs (a
+    // Asks ffmpeg to end; one that has not ended after the grace period is killed. One that
+    // cannot die yet (it waits in the kernel on a volume that does not answer) is let go in the
+    // background and the run ends, cancelled: stopAnswerMs after the stop when it is seen waiting
+    // so, stopKilledWaitMs after the kill whatever it does. Before ffmpeg runs (a
     // source or a folder that does not answer) the run ends at once, unstarted; while the output
     // is flushed, at once, cancelled (the flush goes on in the background and the file is
     // removed). Only the final move itself, once begun, is not stopped.
@@ -100,8 +102,9 @@ public:
 
     // How long a stopped ffmpeg may take to exit before it is killed.
     static constexpr int stopGraceMs = 5000;
-    // How long the user waits on a stopped ffmpeg that has not ended.
+    // How long the user waits on a stopped ffmpeg that waits in the kernel, and on a killed one.
     static constexpr int stopAnswerMs = 1500;
+    static constexpr int stopKilledWaitMs = 1000;
     // On the way out: for ffmpeg to exit after the request, then after the kill.
     static constexpr int quitWaitMs = 2000;
     static constexpr int quitKilledWaitMs = 1000;
@@ -172,6 +175,7 @@ private:
     // that comes later is dropped (the work holds it, never the run).
     std::shared_ptr<ReturnPoint> m_point;
     QTimer m_giveUp; // a stop that ffmpeg has not answered
+    QElapsedTimer m_stopClock;
     QByteArray m_destination; // native path of the output
     bool m_writing = false;   // the destination is recorded as being written by this window
     bool m_newWrittenEntry = false;

@@ -61,6 +61,11 @@ bool FfmpegProcess::isRunning() const
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
+bool FfmpegProcess::isStuck() const
+{
+    return isRunning() && Processes::isWaitingInKernel(m_process->processId());
+}
+
 void FfmpegProcess::stop(int graceMs)
 {
     if (!isRunning())

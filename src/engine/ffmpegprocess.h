@@ -22,6 +22,8 @@ public:
 
     void start();
     bool isRunning() const;
+    // Running, and waiting in the kernel where it cannot die yet (see Processes::isWaitingInKernel).
+    bool isStuck() const;
     // Asks ffmpeg to end (SIGTERM); one that has not ended after `graceMs` is killed.
     void stop(int graceMs);
     // Ends ffmpeg now and waits for it: `waitMs` after the request, then `killedWaitMs` after the

@@ -40,6 +40,22 @@ void abandonAll()
     abandoning = true;
 }
 
+bool isWaitingInKernel(qint64 pid)
+{
+#ifdef Q_OS_LINUX
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": the name may hold spaces and parentheses; the state follows the last ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line.at(close + 2) == 'D';
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
+}
+
 void prepareChild(QProcess &process, Priority priority)
 {
     process.setStandardInputFile(QProcess::nullDevice());

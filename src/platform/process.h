@@ -51,6 +51,11 @@ QString launchErrorText(const QProcess &process, const QString &program);
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
                   Priority priority = Priority::Normal, const std::function<bool()> &cancelled = {});
 
+// True when the process `pid` is waiting in the kernel and cannot be interrupted (state "D" on
+// Linux: a call on a volume that does not answer); such a process cannot die, not even when killed,
+// until the call returns. False where this cannot be told.
+bool isWaitingInKernel(qint64 pid);
+
 // From now on every run() ends at once with `abandoned` set: for the way out of the program,
 // when nobody waits for an answer any more. Safe to call from any thread; there is no way back.
 void abandonAll();
