@@ -28,7 +28,8 @@ namespace {
 constexpr int slowMachineMs = 120000;
 
 // The phases of a run, in order.
-// Stalled: converting, and the output's volume stops answering (ffmpeg cannot die until it answers).
+// Stalled: converting, and the output's volume stops answering writes as a share mounted hard does
+// (ffmpeg cannot die, not even killed, until it answers).
 enum class Phase { Preparing, Placing, Converting, Stalled, Saving, Moving };
 
 QStringList hiddenFiles(const QString &folder)
@@ -146,7 +147,7 @@ private:
             queue.runner()->start();
             if (!QTest::qWaitFor([&] { return job->progress() > 0; }, slowMachineMs))
                 return false;
-            volume.stall("/out");
+            volume.hang("/out", "write");
             QTest::qWait(500);
             return true;
         case Phase::Saving:
@@ -243,7 +244,11 @@ private slots:
                     phase == Phase::Moving);
             if (phase != Phase::Moving) {
                 QCOMPARE(ended.size(), 1);
-                QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
+                // An ffmpeg that cannot die is let go as soon as it is seen waiting in the kernel,
+                // or a second after the kill at the end of its grace period (a wait on this volume
+                // shows as one only once the kill has come).
+                const int bound = phase == Phase::Stalled ? ConversionRun::stopGraceMs + 4000 : 8000;
+                QVERIFY2(timer.elapsed() < bound, qPrintable(QString::number(timer.elapsed())));
                 QCOMPARE(job->state(), Job::State::Cancelled);
             }
         }
