@@ -266,8 +266,10 @@ private slots:
         }
         // The user's file is never touched (the new output takes another name beside it).
         QCOMPARE(readFile(out + "/Film.mp3"), setup.earlier);
-        // Hidden files go once the volume answers; one that the way out could not remove is swept
-        // by the next run in that folder.
+        // Hidden files go once the volume answers (a placement let go of makes its file, then
+        // removes it: given time to do both); one that the way out could not remove is swept by
+        // the next run in that folder.
+        QTest::qWait(2000);
         if (!QTest::qWaitFor([&] { return hiddenFiles(out).isEmpty(); }, 5000)) {
             QTest::qWait(int(TemporaryOutput::leftoverAgeSeconds * 1000) + 1000);
             ConversionQueue next;
