@@ -10,6 +10,8 @@ Item {
     property Item container: flickable ? flickable.contentItem : null
     // Room kept between the focused item and the area's edge.
     property real margin: 12
+    // Shown too, after the focused item, as far as both fit (a description under its list).
+    property Item companion: null
 
     visible: false
 
@@ -34,8 +36,11 @@ Item {
         let inside = item;
         while (inside && inside !== keeper.container)
             inside = inside.parent;
-        if (inside && item !== keeper.container)
+        if (inside && item !== keeper.container) {
+            if (keeper.companion)
+                reveal(keeper.companion);
             reveal(item);
+        }
     }
 
     Connections {

@@ -110,19 +110,32 @@ Item {
             visible: header.running
             spacing: 8
 
-            Basic.BusyIndicator {
-                objectName: "spinner"
+            // The batch's progress to assistive tools: jobs done of all jobs. The spinner inside is
+            // only its picture.
+            Item {
+                id: batchProgress
+                objectName: "batchProgress"
                 anchors.verticalCenter: parent.verticalCenter
                 implicitWidth: 16
                 implicitHeight: 16
-                padding: 0
-                palette.dark: Theme.muted
-                running: activity.visible
-                // An indeterminate progress indicator to assistive tools.
+                readonly property int value: header.queue.list.doneCount
+                readonly property int from: 0
+                readonly property int to: header.queue.list.count
+                readonly property int minimumValue: from
+                readonly property int maximumValue: to
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: "Идёт конвертация"
                 Accessible.description: header.counterText
                 Accessible.focusable: false
+
+                Basic.BusyIndicator {
+                    objectName: "spinner"
+                    anchors.fill: parent
+                    padding: 0
+                    palette.dark: Theme.muted
+                    running: activity.visible
+                    Accessible.ignored: true
+                }
             }
             Text {
                 id: counter
@@ -133,9 +146,8 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 textFormat: Text.PlainText
-                Accessible.role: Accessible.StaticText
-                Accessible.focusable: false
-                Accessible.name: text
+                // Told by the progress bar beside it.
+                Accessible.ignored: true
             }
         }
     }

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWindow>
 
@@ -26,6 +28,26 @@ public:
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (QLineEdit *edit = nameField())
+            edit->installEventFilter(this);
+    }
+
+protected:
+    // Enter in the name field on a typed folder opens it, as in any file panel; the panel's own
+    // button (clicked, or pressed with the keyboard on it) adds what is selected, a folder too.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched == nameField()) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (const QString typed = typedFolder(); !typed.isEmpty()) {
+                    setDirectory(typed);
+                    nameField()->clear();
+                    return true;
+                }
+            }
+        }
+        return QFileDialog::eventFilter(watched, event);
     }
 
     void accept() override
@@ -38,6 +60,24 @@ public:
                 return; // a typed name that is not there: leave the dialog open, as Qt's does
         }
         QDialog::accept();
+    }
+
+private:
+    QLineEdit *nameField() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
+
+    // The one folder named in the name field; empty otherwise.
+    QString typedFolder() const
+    {
+        QLineEdit *edit = nameField();
+        if (!edit)
+            return {};
+        QString text = edit->text().trimmed();
+        if (text.isEmpty() || text.startsWith(QLatin1Char('"')))
+            return {}; // nothing typed, or several names chosen in the list
+        if (text.startsWith(QLatin1String("~/")) || text == QLatin1String("~"))
+            text = QDir::homePath() + text.mid(1);
+        const QFileInfo info(QDir(directory()).absoluteFilePath(text));
+        return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
     }
 };
 

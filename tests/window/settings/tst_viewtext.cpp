@@ -15,6 +15,46 @@
 
 using State = Job::State;
 
+namespace {
+
+// The folder opener the desktop runs when no file manager answers: a script that records the
+// folder it was given and exits with `status`. Set as the opener while it lives.
+class StandInOpener
+{
+public:
+    explicit StandInOpener(int status = 0)
+    {
+        const QString script = m_dir.filePath(QStringLiteral("opener"));
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_dir.filePath(QStringLiteral("opened")).toUtf8() +
+                       "'\nexit " + QByteArray::number(status) + "\n");
+            file.close();
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        Desktop::setFolderOpener(script);
+    }
+    ~StandInOpener() { Desktop::setFolderOpener({}); }
+
+    // The folders it was asked to open, as URLs, in order.
+    QList<QUrl> urls() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("opened")));
+        QList<QUrl> result;
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (!line.isEmpty())
+                    result << QUrl::fromEncoded(line);
+        }
+        return result;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
 class TestViewText : public QObject
 {
     Q_OBJECT
@@ -30,6 +70,7 @@ private slots:
     void revealAsksTheFileManager();
     void revealFallsBackToTheFolder_data();
     void revealFallsBackToTheFolder();
+    void revealWithoutAnyOpener();
     void revealIgnoresNonLocalUrls();
     void revealOfAJobWithoutOutputDoesNothing();
 };
@@ -102,8 +143,7 @@ void TestViewText::revealAsksTheFileManager()
 {
     FakeFileManager manager;
     QVERIFY(manager.publish());
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    StandInOpener opener;
 
     Desktop::revealFile(QUrl::fromLocalFile(QStringLiteral("/tmp/Tarnel Converted/Фильм #1.mp4")));
     QTRY_COMPARE(manager.calls.size(), 1);
@@ -111,56 +151,80 @@ void TestViewText::revealAsksTheFileManager()
     QCOMPARE(manager.calls[0].size(), 1);
     QCOMPARE(QUrl(manager.calls[0][0]).toLocalFile(), QStringLiteral("/tmp/Tarnel Converted/Фильм #1.mp4"));
     QVERIFY(manager.calls[0][0].startsWith(QLatin1String("file:///tmp/Tarnel%20Converted/")));
-    QTest::qWait(100);
-    QVERIFY(opened.urls.isEmpty());
+    QTest::qWait(300);
+    QVERIFY(opener.urls().isEmpty());
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     manager.withdraw();
 }
 
 void TestViewText::revealFallsBackToTheFolder_data()
 {
     QTest::addColumn<bool>("present");
-    QTest::newRow("no file manager on the bus") << false;
-    QTest::newRow("file manager answers with an error") << true;
+    QTest::addColumn<int>("openerStatus");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("no file manager on the bus") << false << 0 << QString();
+    QTest::newRow("file manager answers with an error") << true << 0 << QString();
+    // The opener's own failure is told, not taken for success.
+    QTest::newRow("nothing opens folders")
+        << false << 3 << QStringLiteral("Не удалось открыть папку: в системе нет программы, которая открывает папки");
+    QTest::newRow("the opener fails") << true << 4 << QStringLiteral("Не удалось открыть папку: %1 завершилась с кодом 4");
 }
 
 void TestViewText::revealFallsBackToTheFolder()
 {
     QFETCH(bool, present);
+    QFETCH(int, openerStatus);
+    QFETCH(QString, failure);
     FakeFileManager manager;
     manager.failing = true;
     if (present)
         QVERIFY(manager.publish());
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    StandInOpener opener(openerStatus);
 
-    Desktop::revealFile(QUrl::fromLocalFile(QStringLiteral("/tmp/out/Film.mp4")));
-    QTRY_COMPARE(opened.urls.size(), 1);
-    QCOMPARE(opened.urls[0], QUrl::fromLocalFile(QStringLiteral("/tmp/out")));
+    QStringList reasons;
+    Desktop::revealFile(QUrl::fromLocalFile(QStringLiteral("/tmp/out/Film.mp4")),
+                        [&reasons](const QString &why) { reasons << why; });
+    QTRY_COMPARE(opener.urls().size(), 1);
+    QCOMPARE(opener.urls()[0], QUrl::fromLocalFile(QStringLiteral("/tmp/out")));
     QVERIFY(manager.calls.isEmpty());
+    if (failure.isEmpty()) {
+        QTest::qWait(300);
+        QVERIFY(reasons.isEmpty());
+    } else {
+        QTRY_COMPARE(reasons.size(), 1);
+        QVERIFY2(reasons[0].startsWith(failure.section(QLatin1String("%1"), 0, 0)), qPrintable(reasons[0]));
+        QVERIFY2(reasons[0].endsWith(failure.section(QLatin1String("%1"), -1)), qPrintable(reasons[0]));
+    }
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     if (present)
         manager.withdraw();
+}
+
+void TestViewText::revealWithoutAnyOpener()
+{
+    FakeFileManager manager;
+    manager.failing = true;
+    Desktop::setFolderOpener(QStringLiteral("/nonexistent/opener"));
+    QStringList reasons;
+    Desktop::revealFile(QUrl::fromLocalFile(QStringLiteral("/tmp/out/Film.mp4")),
+                        [&reasons](const QString &why) { reasons << why; });
+    QTRY_COMPARE(reasons.size(), 1);
+    QCOMPARE(reasons[0], QStringLiteral("Не удалось открыть папку: нет программы /nonexistent/opener"));
+    Desktop::setFolderOpener({});
 }
 
 void TestViewText::revealIgnoresNonLocalUrls()
 {
     FakeFileManager manager;
     QVERIFY(manager.publish());
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+    StandInOpener opener;
 
     Desktop::revealFile(QUrl(QStringLiteral("https://example.org/Film.mp4")));
     Desktop::revealFile(QUrl());
-    QTest::qWait(200);
+    QTest::qWait(300);
     QVERIFY(manager.calls.isEmpty());
-    QVERIFY(opened.urls.isEmpty());
+    QVERIFY(opener.urls().isEmpty());
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     manager.withdraw();
 }
 
@@ -168,17 +232,16 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
 {
     FakeFileManager manager;
     QVERIFY(manager.publish());
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    StandInOpener opener;
 
     Job job(QByteArray("/tmp/Film.mkv"));
     JobTesting::setState(job, State::Done);
     ViewTextSingleton view;
     view.reveal(&job);
     view.reveal(nullptr);
-    QTest::qWait(200);
+    QTest::qWait(300);
     QVERIFY(manager.calls.isEmpty());
-    QVERIFY(opened.urls.isEmpty());
+    QVERIFY(opener.urls().isEmpty());
 
     // An output that is gone is said so, in Russian, and nothing is asked of the file manager.
     QTemporaryDir dir;
@@ -199,7 +262,6 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QTRY_COMPARE(manager.calls.size(), 1);
     QCOMPARE(failed.size(), 1);
 
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     manager.withdraw();
 }
 
