@@ -10,8 +10,10 @@ Item {
     property Item container: flickable ? flickable.contentItem : null
     // Room kept between the focused item and the area's edge.
     property real margin: 12
-    // Shown too, after the focused item, as far as both fit (a description under its list).
+    // Shown too, before the focused item, while the keyboard is inside `companionOwner` (a
+    // description under its list), as far as both fit.
     property Item companion: null
+    property Item companionOwner: null
 
     visible: false
 
@@ -37,7 +39,10 @@ Item {
         while (inside && inside !== keeper.container)
             inside = inside.parent;
         if (inside && item !== keeper.container) {
-            if (keeper.companion)
+            let owned = item;
+            while (owned && owned !== keeper.companionOwner)
+                owned = owned.parent;
+            if (keeper.companion && owned)
                 reveal(keeper.companion);
             reveal(item);
         }

@@ -59,8 +59,11 @@ Item {
                     color: Theme.text
                     font.family: Theme.roundedFamily
                     font.pixelSize: 26
-                    // Heavy; the rounded face is heaviest in its bold cut.
+                    // Heavy: the rounded face's bold cut, its strokes thickened by an outline of
+                    // the same colour (the face has no heavier cut).
                     font.weight: Font.Bold
+                    style: Text.Outline
+                    styleColor: color
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.Heading
                     Accessible.focusable: false

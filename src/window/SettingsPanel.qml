@@ -307,7 +307,8 @@ Item {
         container: content
         margin: settings.verticalPadding
         // The preset list brings its description with it.
-        companion: presetList.activeFocus ? detailBox : null
+        companion: detailBox
+        companionOwner: presetList
     }
 
     ColumnLayout {
@@ -336,6 +337,7 @@ Item {
                 systemImage: "bolt.fill"
                 shortcut: Shortcuts.startStop
                 enabled: settings.queue.list.count > 0
+                disabledReason: "в списке нет файлов"
                 onClicked: settings.startOrStop()
             }
             GhostButton {

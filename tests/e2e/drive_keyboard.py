@@ -4,7 +4,8 @@ the name of the focused control (through the accessibility bus) after every step
 
     drive_keyboard.py MEDIA_FOLDER SHOWN_RECORD SHOTS_FOLDER
 
-Ctrl+O and the panel add MEDIA_FOLDER (two videos with a Russian and an English audio track);
+Ctrl+O and the panel open MEDIA_FOLDER (Return on its typed name) and add its two videos (with a
+Russian and an English audio track) by name;
 Tab reaches the preset list, Down chooses "MP4 720p", Tab and Right choose the English track;
 Ctrl+Enter starts, Space on «Остановить» stops; Ctrl+Delete clears the stopped jobs, Ctrl+O adds
 them again, Ctrl+Enter starts; at the batch's end the keyboard is on «Показать в папке», and Space
@@ -136,6 +137,13 @@ def add_through_panel(what):
     # name is in the field and no completion offers another.
     text = field.queryText()
     wait_for("the typed folder in the name field", lambda: text.getText(0, -1) == media)
+    time.sleep(0.5)
+    # Return on a folder's name opens it; then both videos by name.
+    press("Return")
+    wait_for("the folder opened (the name field emptied)", lambda: text.getText(0, -1) == "")
+    names = '"clip 1.mkv" "clip 2 ролик.mkv"'
+    type_text(names)
+    wait_for("the two names in the name field", lambda: text.getText(0, -1) == names)
     time.sleep(0.5)
 
 

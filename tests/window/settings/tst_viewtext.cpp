@@ -1,6 +1,7 @@
 #include "desktop.h"
 #include "fakefilemanager.h"
 #include "job.h"
+#include "livestatus.h"
 #include "platformtexts.h"
 #include "../support/jobtesting.h"
 #include "viewtext.h"
@@ -66,6 +67,10 @@ private slots:
     void folderLine();
 
     void breakBetweenWords();
+    void failureText_data();
+    void failureText();
+    void asksBeforeClosing();
+    void liveStatusLines();
     void copyReplacesClipboard();
     void revealAsksTheFileManager();
     void revealFallsBackToTheFolder_data();
@@ -137,6 +142,58 @@ void TestViewText::copyReplacesClipboard()
     QCOMPARE(clipboard->text(), text.installCommand());
     text.copyInstallCommand();
     QCOMPARE(clipboard->text(), text.installCommand());
+}
+
+void TestViewText::failureText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("lower case") << "нет места на диске: Film.mp4" << "Нет места на диске: Film.mp4";
+    QTest::newRow("code") << "код 1" << "Код 1";
+    QTest::newRow("already a sentence") << "Файл не найден" << "Файл не найден";
+    QTest::newRow("ffmpeg's own line") << "Invalid data found when processing input"
+                                       << "Invalid data found when processing input";
+    QTest::newRow("the program's name keeps its spelling") << "ffmpeg не запускался" << "ffmpeg не запускался";
+    QTest::newRow("ffprobe too") << "ffprobe: не ответил" << "ffprobe: не ответил";
+    QTest::newRow("a word that only starts like it") << "ffmpegs" << "Ffmpegs";
+    QTest::newRow("a bracket") << "[matroska @ 0x1] File ended prematurely" << "[matroska @ 0x1] File ended prematurely";
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestViewText::failureText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ViewText::failureText(message), shown);
+}
+
+void TestViewText::asksBeforeClosing()
+{
+    QVERIFY(ViewText::asksBeforeClosing(true, false));
+    QVERIFY(!ViewText::asksBeforeClosing(false, false));
+    // The session ends the program: nobody is there to answer.
+    QVERIFY(!ViewText::asksBeforeClosing(true, true));
+    QVERIFY(!ViewText::asksBeforeClosing(false, true));
+    QCOMPARE(ViewText::quitQuestion, QStringLiteral("Идёт конвертация. Остановить и выйти?"));
+}
+
+void TestViewText::liveStatusLines()
+{
+    BatchOutcome outcome;
+    outcome.total = 3;
+    outcome.done = 3;
+    QCOMPARE(LiveStatus::batchEndLine(outcome), QStringLiteral("Конвертация завершена: готово 3 из 3"));
+    outcome.done = 1;
+    outcome.failed = 2;
+    QCOMPARE(LiveStatus::batchEndLine(outcome),
+             QStringLiteral("Конвертация завершена с ошибками: готово 1 из 3, ошибок 2"));
+    outcome.failed = 1;
+    outcome.cancelled = 1;
+    QCOMPARE(LiveStatus::batchEndLine(outcome),
+             QStringLiteral("Конвертация остановлена: готово 1 из 3, ошибок 1, отменено 1"));
+    QCOMPARE(LiveStatus::failureLine(QStringLiteral("Film.mkv"), QStringLiteral("код 1")),
+             QStringLiteral("Ошибка: Film.mkv. Код 1"));
+    QCOMPARE(LiveStatus::failureLine(QStringLiteral("Film.mkv"), QString()), QStringLiteral("Ошибка: Film.mkv"));
 }
 
 void TestViewText::revealAsksTheFileManager()
