@@ -161,6 +161,18 @@ Item {
             if (focusIndex >= count)
                 focusIndex = Math.max(0, count - 1)
         }
+        // The rows in the accessibility tree in the order they stand on screen, whatever order
+        // they were made or reused in.
+        function restack() {
+            TreeOrder.byPosition(list.contentItem)
+        }
+        onContentYChanged: restackLater.restart()
+        onContentHeightChanged: restackLater.restart()
+        Timer {
+            id: restackLater
+            interval: 50
+            onTriggered: list.restack()
+        }
         // Keys reaching the list itself (its focused row was scrolled away or removed).
         Keys.onPressed: event => moveKey(event)
         Keys.onTabPressed: leave(true)
