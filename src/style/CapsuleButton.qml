@@ -41,6 +41,8 @@ T.Button {
     Accessible.description: (enabled ? "" : "Недоступна" + (disabledReason !== "" ? ": " + disabledReason : "") + ". ")
                             + (shortcut !== "" ? "Сочетание клавиш: " + shortcut : "")
     Accessible.onPressAction: if (enabled) control.clicked()
+    // No Tab stop while disabled, and not offered to assistive tools as one.
+    Accessible.focusable: enabled
 
     contentItem: ButtonLabel {
         title: control.showsTitle ? control.title : ""

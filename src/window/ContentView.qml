@@ -94,11 +94,11 @@ Item {
             focusCheck.restart()
         }
     }
-    // After the turn that moved things: the views have settled, and a control handing the
-    // keyboard on itself has done so.
+    // Once the views have settled and a control that hands the keyboard on itself (the next
+    // row, start and stop swapping) has done so.
     Timer {
         id: focusCheck
-        interval: 0
+        interval: 50
         onTriggered: view.recoverFocus()
     }
 

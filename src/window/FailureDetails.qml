@@ -255,9 +255,10 @@ T.Dialog {
         selectionColor: Theme.alpha(Theme.cyan, 0.35)
         selectedTextColor: Theme.text
         activeFocusOnTab: false
-        Accessible.role: Accessible.StaticText
+        Accessible.role: Accessible.Paragraph
         Accessible.focusable: false
         Accessible.readOnly: true
+        Accessible.editable: false
     }
 
     // Monospaced lines in a faint box, selectable and reachable with Tab.
@@ -285,6 +286,14 @@ T.Dialog {
             selectByMouse: true
             selectByKeyboard: true
             activeFocusOnTab: true
+            // Ctrl+C copies a selection here, else the whole report (the text takes the key
+            // before any shortcut of the view).
+            Keys.onPressed: event => {
+                if (event.matches(StandardKey.Copy) && code.selectedText === "") {
+                    details.copyAll()
+                    event.accepted = true
+                }
+            }
             // Between words; a word wider than the box (a long path) breaks where it must.
             wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
             textFormat: TextEdit.PlainText
@@ -297,6 +306,7 @@ T.Dialog {
             Accessible.name: parent.Accessible.name
             Accessible.description: text
             Accessible.readOnly: true
+            Accessible.editable: false
         }
     }
 }

@@ -285,7 +285,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 12
             textFormat: Text.PlainText
-            Accessible.role: Accessible.StaticText
+            Accessible.role: Accessible.Paragraph
             Accessible.focusable: false
             Accessible.name: text
         }

@@ -149,8 +149,8 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 textFormat: Text.PlainText
-                // Told by the progress bar beside it.
-                Accessible.ignored: true
+                Accessible.role: Accessible.Paragraph
+                Accessible.name: text
             }
         }
     }

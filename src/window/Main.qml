@@ -1,6 +1,7 @@
 import QtQuick
 import Tarnel.Engine
 import Tarnel.Style
+import Tarnel.App
 
 // The one window: its title, sizes and dark base; everything inside is the ContentView.
 Window {

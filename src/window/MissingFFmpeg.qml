@@ -58,7 +58,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 13
             textFormat: Text.PlainText
-            Accessible.role: Accessible.StaticText
+            Accessible.role: Accessible.Paragraph
             Accessible.focusable: false
             Accessible.name: text
         }
@@ -99,6 +99,7 @@ Item {
                 Accessible.name: "Команда установки"
                 Accessible.description: text
                 Accessible.readOnly: true
+                Accessible.editable: false
             }
         }
 

@@ -93,7 +93,7 @@ T.Dialog {
             font.pixelSize: 12
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            Accessible.role: Accessible.StaticText
+            Accessible.role: Accessible.Paragraph
             Accessible.name: text
             Accessible.focusable: false
         }

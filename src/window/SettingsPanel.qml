@@ -182,7 +182,7 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                     textFormat: Text.PlainText
-                    Accessible.role: Accessible.StaticText
+                    Accessible.role: Accessible.Paragraph
                     Accessible.focusable: false
                     Accessible.name: text
                 }
@@ -229,7 +229,7 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                     textFormat: Text.PlainText
-                    Accessible.role: Accessible.StaticText
+                    Accessible.role: Accessible.Paragraph
                     Accessible.focusable: false
                     Accessible.name: text
                 }
@@ -265,7 +265,7 @@ Item {
                         maximumLineCount: 1
                         elide: Text.ElideMiddle
                         textFormat: Text.PlainText
-                        Accessible.role: Accessible.StaticText
+                        Accessible.role: Accessible.Paragraph
                         Accessible.focusable: false
                         Accessible.name: "Куда сохранять: " + text
                     }

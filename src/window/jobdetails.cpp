@@ -62,8 +62,10 @@ QString commandText(const Job &job)
     QString text;
     const QStringList words = shellWords(job.commandLine());
     for (qsizetype i = 0; i < words.size(); ++i) {
+        // An option starts with a dash and a letter ("-map_chapters -1": the -1 is its value).
+        const bool option = words[i].size() > 1 && words[i].at(0) == QLatin1Char('-') && words[i].at(1).isLetter();
         if (i > 0)
-            text += words[i].startsWith(QLatin1Char('-')) ? QStringLiteral(" \\\n  ") : QStringLiteral(" ");
+            text += option ? QStringLiteral(" \\\n  ") : QStringLiteral(" ");
         text += words[i];
     }
     return text;

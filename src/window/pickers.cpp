@@ -4,7 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QKeyEvent>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWindow>
@@ -28,30 +29,26 @@ public:
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        if (QLineEdit *edit = nameField())
-            edit->installEventFilter(this);
-    }
-
-protected:
-    // Enter in the name field on a typed folder opens it, as in any file panel; the panel's own
-    // button (clicked, or pressed with the keyboard on it) adds what is selected, a folder too.
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && watched == nameField()) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                if (const QString typed = typedFolder(); !typed.isEmpty()) {
-                    setDirectory(typed);
-                    nameField()->clear();
-                    return true;
-                }
-            }
+        // The panel's own button, however pressed (pointer, keyboard, assistive tool), is told
+        // apart from Enter in the name field.
+        if (auto *box = findChild<QDialogButtonBox *>()) {
+            if (QPushButton *open = box->button(QDialogButtonBox::Open))
+                connect(open, &QPushButton::pressed, this, [this] { m_byButton = true; });
         }
-        return QFileDialog::eventFilter(watched, event);
     }
 
     void accept() override
     {
+        // Enter in the name field on a typed folder opens it, as in any file panel; the panel's
+        // own button adds what is selected, a folder too.
+        if (!std::exchange(m_byButton, false)) {
+            if (const QString typed = typedFolder(); !typed.isEmpty()) {
+                setDirectory(typed);
+                if (QLineEdit *edit = nameField())
+                    edit->clear();
+                return;
+            }
+        }
         const QStringList chosen = selectedFiles();
         if (chosen.isEmpty())
             return;
@@ -63,6 +60,8 @@ protected:
     }
 
 private:
+    bool m_byButton = false;
+
     QLineEdit *nameField() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
 
     // The one folder named in the name field; empty otherwise.

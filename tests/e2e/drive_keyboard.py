@@ -154,7 +154,7 @@ add_through_panel("add")
 # Return confirms the panel; the list shows two files.
 press("Return")
 point_at(window)
-wait_for("two files in the list", lambda: any(n.getRoleName() == "label" and (n.name or "").startswith("2 ")
+wait_for("two files in the list", lambda: any(n.getRoleName() == "paragraph" and (n.name or "").startswith("2 ")
                                              for n in walk(window)))
 log.append(f"panel closed -> {describe(focused())}")
 print(log[-1], flush=True)
@@ -188,7 +188,7 @@ step("clear", ["ctrl+Delete"], "push button", "Добавить файлы")
 add_through_panel("add again")
 press("Return")
 point_at(window)
-wait_for("two files in the list again", lambda: any(n.getRoleName() == "label" and (n.name or "").startswith("2 ")
+wait_for("two files in the list again", lambda: any(n.getRoleName() == "paragraph" and (n.name or "").startswith("2 ")
                                                    for n in walk(window)), timeout=40)
 
 # 5. Start; at the batch's end the keyboard is on the reveal button.

@@ -52,14 +52,17 @@ def main_window():
 
 
 def focused():
+    """The control with the keyboard: the deepest focused node (a list holding a focused row
+    reads as focused too)."""
     for window in top_windows():
         if not has(window, pyatspi.STATE_ACTIVE) and window.getRoleName() != "dialog":
             continue
+        found = None
         for node in walk(window):
-            if has(node, pyatspi.STATE_FOCUSED) and node.getRoleName() not in ("frame", "filler"):
-                if node.getRoleName() == "dialog" and node.childCount > 0:
-                    continue
-                return node
+            if has(node, pyatspi.STATE_FOCUSED) and node.getRoleName() not in ("frame", "filler", "dialog"):
+                found = node
+        if found is not None:
+            return found
     return None
 
 
@@ -156,7 +159,7 @@ start = wait_for("the start button", lambda: next(iter(nodes("push button", "К�
 if has(start, pyatspi.STATE_FOCUSABLE) or "Недоступна" not in (start.description or ""):
     fail(f"the empty list's «Конвертировать» reads as usable: {start.description!r}")
 say(f"empty list: «Конвертировать» described as {start.description!r}, not focusable")
-labels = [n for n in nodes("label") if has(n, pyatspi.STATE_FOCUSABLE)]
+labels = [n for n in nodes("label") + nodes("paragraph") if has(n, pyatspi.STATE_FOCUSABLE)]
 if labels:
     fail(f"labels marked focusable: {[n.name for n in labels]}")
 
@@ -181,7 +184,7 @@ open_button = wait_for("the panel's open button", lambda: next(
     None))
 open_button.queryAction().doAction(0)
 rest_pointer_on(window)
-wait_for("12 files in the list", lambda: any((n.name or "").startswith("12 ") for n in nodes("label")), timeout=40)
+wait_for("12 files in the list", lambda: any((n.name or "").startswith("12 ") for n in nodes("paragraph")), timeout=40)
 say("panel: its open button -> the folder added (12 files)")
 os.remove(os.path.join(media, "gone.mkv"))
 
@@ -239,20 +242,32 @@ for needed in [("radio button", "Škoda Columbus (MIB)"), ("radio button", "Пе
 #    failures told by the live status.
 press("ctrl+Return")
 expect_focus("start", "push button", "Остановить", timeout=20)
+
+
+def value_of(node):
+    """A progress bar's value: its Value interface where the toolkit gives one, else its words."""
+    try:
+        v = node.queryValue()
+        return f"{v.currentValue:.0f} of {v.maximumValue:.0f}"
+    except NotImplementedError:
+        return f"(no value interface) {node.description!r}"
+
+
 header_bar = wait_for("the header's progress bar", lambda: next(iter(nodes("progress bar", "Идёт конвертация")), None))
-say(f"header: {describe(header_bar)} {header_bar.queryValue().currentValue:.0f} of "
-    f"{header_bar.queryValue().maximumValue:.0f}")
+say(f"header: {describe(header_bar)} {value_of(header_bar)}")
+if not (header_bar.description or "").endswith(" из 12"):
+    fail(f"the header's progress in words: {header_bar.description!r}")
 row_bar = wait_for("the running row's progress bar", lambda: next(
-    (n for n in nodes("progress bar", "Ход конвертации: clip 1.mkv") if n.queryValue().maximumValue == 100), None),
+    (n for n in nodes("progress bar", "Ход конвертации: clip 1.mkv") if (n.description or "").endswith("%")), None),
     timeout=60)
-say(f"running row: {describe(row_bar)} value {row_bar.queryValue().currentValue:.0f}%")
+say(f"running row: {describe(row_bar)} {value_of(row_bar)}")
 shot("walk-1-running.png")
 alert = wait_for("the batch's end told", lambda: next(
     (n for n in nodes("alert", prefix="Конвертация завершена") if showing(n)), None), timeout=90)
 say(f"batch end told: {describe(alert)}")
 if "ошибок 11" not in alert.name:
     fail(f"the end does not count the failures: {alert.name}")
-labels = [n for n in nodes("label") if has(n, pyatspi.STATE_FOCUSABLE)]
+labels = [n for n in nodes("label") + nodes("paragraph") if has(n, pyatspi.STATE_FOCUSABLE)]
 if labels:
     fail(f"labels marked focusable: {[n.name for n in labels]}")
 
@@ -302,7 +317,8 @@ subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=Fa
 press("ctrl+c")
 copied = wait_for("the report on the clipboard", lambda: (lambda t: t if t.startswith("Файл: ") else None)(clipboard()),
                   timeout=5)
-if os.path.join(media, "gone.mkv") not in copied.splitlines()[0] or "ffmpeg не запускался" not in copied:
+if os.path.join(media, "gone.mkv") not in copied.splitlines()[0] or "Ошибка: Файл не найден" not in copied \
+        or ".tarnel-" in copied or "/Tarnel Converted/gone.mp4'" not in copied:
     fail(f"unexpected report {copied!r}")
 say("ctrl+c -> clipboard: " + copied.splitlines()[0] + " / " + copied.splitlines()[1])
 order = [key(command)]
@@ -324,7 +340,7 @@ wait_for("the tooltip of «Конвертировать»", lambda: next(
     None), timeout=5)
 press("ctrl+Delete")
 expect_focus("ctrl+Delete with a row focused and a tooltip shown", "push button", "Добавить файлы")
-wait_for("the list empty", lambda: any((n.name or "").startswith("0 ") for n in nodes("label")), timeout=10)
+wait_for("the list empty", lambda: any((n.name or "").startswith("0 ") for n in nodes("paragraph")), timeout=10)
 
 # 9. Quitting during a batch asks first and stays by default.
 press("ctrl+o")
@@ -335,7 +351,7 @@ type_text(os.path.join(media, "clip 1.mkv"))
 time.sleep(0.5)
 press("Return")
 rest_pointer_on(window)
-wait_for("1 file in the list", lambda: any((n.name or "").startswith("1 ") for n in nodes("label")), timeout=20)
+wait_for("1 file in the list", lambda: any((n.name or "").startswith("1 ") for n in nodes("paragraph")), timeout=20)
 press("ctrl+Return")
 expect_focus("start", "push button", "Остановить", timeout=20)
 press("ctrl+q")

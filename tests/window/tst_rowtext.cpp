@@ -107,6 +107,15 @@ private slots:
             QVERIFY2(shown.startsWith(QLatin1String("  -")), qPrintable(text));
     }
 
+    // A value that starts with a dash stays on its option's line.
+    void commandTextKeepsNegativeValues()
+    {
+        Job job(QByteArray("/tmp/a.mkv"));
+        JobTesting::setCommandLine(job, QStringLiteral("/usr/bin/ffmpeg -i a.mkv -map_chapters -1 -ac 2 out.mp4"));
+        QCOMPARE(JobDetails::commandText(job),
+                 QStringLiteral("/usr/bin/ffmpeg \\\n  -i a.mkv \\\n  -map_chapters -1 \\\n  -ac 2 out.mp4"));
+    }
+
     void percent_data()
     {
         QTest::addColumn<double>("progress");
