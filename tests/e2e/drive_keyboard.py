@@ -4,8 +4,8 @@ the name of the focused control (through the accessibility bus) after every step
 
     drive_keyboard.py MEDIA_FOLDER SHOWN_RECORD SHOTS_FOLDER
 
-Ctrl+O and the panel open MEDIA_FOLDER (Return on its typed name) and add its two videos (with a
-Russian and an English audio track) by name;
+Ctrl+O and the panel open MEDIA_FOLDER's parent (Return on its typed name) and add MEDIA_FOLDER
+with the panel's own button (two videos with a Russian and an English audio track);
 Tab reaches the preset list, Down chooses "MP4 720p", Tab and Right choose the English track;
 Ctrl+Enter starts, Space on «Остановить» stops; Ctrl+Delete clears the stopped jobs, Ctrl+O adds
 them again, Ctrl+Enter starts; at the batch's end the keyboard is on «Показать в папке», and Space
@@ -132,27 +132,32 @@ def add_through_panel(what):
         lambda n: n if n is not None and n.getRoleName() == "text" else None)(focused()))
     log.append(f"{what}: ctrl+o -> {field.getRoleName()} '{field.name}' in the panel '{dialog.name}'")
     print(log[-1], flush=True)
-    type_text(media)
+    parent = os.path.dirname(media)
+    type_text(parent)
     # On a loaded machine the panel may still be filling its list: Return only once the whole
     # name is in the field and no completion offers another.
     text = field.queryText()
-    wait_for("the typed folder in the name field", lambda: text.getText(0, -1) == media)
+    wait_for("the typed folder in the name field", lambda: text.getText(0, -1) == parent)
     time.sleep(0.5)
-    # Return on a folder's name opens it; then both videos by name.
+    # Return on a folder's name opens it; the folder itself is then added with the panel's own
+    # button: its name, Tab to «Открыть» (Return on it, by the caller).
     press("Return")
     wait_for("the folder opened (the name field emptied)", lambda: text.getText(0, -1) == "")
-    names = '"clip 1.mkv" "clip 2 ролик.mkv"'
-    type_text(names)
-    wait_for("the two names in the name field", lambda: text.getText(0, -1) == names)
+    type_text(os.path.basename(media))
+    wait_for("the folder's name in the name field", lambda: text.getText(0, -1) == os.path.basename(media))
     time.sleep(0.5)
+    # The panel's own «Открыть», pressed as an assistive tool presses it.
+    button = wait_for("the panel's open button", lambda: next(
+        (n for n in walk(dialog) if n.getRoleName() == "push button"
+         and (n.name or "").replace("&", "") in ("Открыть", "Open")), None))
+    button.queryAction().doAction(0)
 
 
 # 1. Add the folder through the panel.
 window = wait_for("the main window", lambda: next((w for w in top_windows() if w.getRoleName() == "frame"), None))
 point_at(window)
 add_through_panel("add")
-# Return confirms the panel; the list shows two files.
-press("Return")
+# The panel's button confirmed it; the list shows two files.
 point_at(window)
 wait_for("two files in the list", lambda: any(n.getRoleName() == "paragraph" and (n.name or "").startswith("2 ")
                                              for n in walk(window)))
@@ -186,7 +191,6 @@ step("stop", ["space"], "push button", "Конвертировать", timeout=2
 # 4. Clear the stopped jobs (the keyboard goes to the add button) and add them again.
 step("clear", ["ctrl+Delete"], "push button", "Добавить файлы")
 add_through_panel("add again")
-press("Return")
 point_at(window)
 wait_for("two files in the list again", lambda: any(n.getRoleName() == "paragraph" and (n.name or "").startswith("2 ")
                                                    for n in walk(window)), timeout=40)
