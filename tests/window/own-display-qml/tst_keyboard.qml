@@ -209,9 +209,9 @@ Item {
             const s = view.settings
             const picker = findChild(s.trackPicker, "track_0")
             picker.forceActiveFocus(Qt.TabFocusReason)
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab)
             tryVerify(() => s.presetList.currentRow.activeFocus, 2000, "Shift+Tab from the picker: the chosen preset")
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab)
             tryVerify(() => !s.presetList.currentRow.activeFocus && focused(view) !== null, 2000, "out of the list")
             const before = focused(view)
             verify(!s.presetList.currentRow.activeFocus)
@@ -219,8 +219,8 @@ Item {
             tryVerify(() => s.presetList.currentRow.activeFocus, 2000, "Tab back into the list")
             keyClick(Qt.Key_Tab)
             tryVerify(() => picker.activeFocus, 2000, "Tab on to the picker")
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Backtab)
             tryVerify(() => focused(view) === before, 2000, "the same control before the list")
         }
 
@@ -236,9 +236,9 @@ Item {
             tryVerify(() => row.removeButton && row.removeButton.activeFocus, 2000, "Tab: the remove button")
             keyClick(Qt.Key_Tab)
             tryVerify(() => view.fileList.addButton.activeFocus, 2000, "Tab: out to the add button")
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab)
             tryVerify(() => row.removeButton && row.removeButton.activeFocus, 2000, "Shift+Tab: the remove button")
-            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Backtab)
             tryVerify(() => row.activeFocus, 2000, "Shift+Tab: the row")
         }
 
