@@ -1,8 +1,10 @@
 #include "joblist.h"
 
+#include "nativeurl.h"
 #include "scheduling.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtConcurrent/qtconcurrenttask.h>
 
 namespace {
@@ -21,6 +23,9 @@ JobList::JobList(QObject *parent) : QObject(parent), m_model(new JobListModel(th
     m_releaseStep.setInterval(0);
     connect(&m_releaseStep, &QTimer::timeout, this, &JobList::releaseSome);
     connect(m_model, &JobListModel::countChanged, this, &JobList::countChanged);
+    m_refusalTimer.setSingleShot(true);
+    m_refusalTimer.setInterval(refusalMs);
+    connect(&m_refusalTimer, &QTimer::timeout, this, &JobList::dismissRefusal);
 }
 
 JobList::~JobList()
@@ -47,18 +52,30 @@ void JobList::addExpanded(const QList<QUrl> &urls)
 {
     // The walk, the sort and the identities of the files found run in the background; the
     // jobs are made here, on the main thread, when this call's turn comes.
-    QFuture<QList<Found>> expansion = QtConcurrent::task([urls] {
-                                          QList<Found> media;
-                                          for (const Found &f : MediaFiles::expandPaths(urls))
-                                              if (MediaFiles::isMediaPath(f.path))
-                                                  media.append({f.path, Files::identity(f.path)});
-                                          return media;
-                                      })
-                                          .onThreadPool(Scheduling::pool())
-                                          .withPriority(walkPriority)
-                                          .spawn();
+    QFuture<Expansion> expansion = QtConcurrent::task([urls] {
+                                       Expansion found;
+                                       for (const Found &f : MediaFiles::expandPaths(urls))
+                                           if (MediaFiles::isMediaPath(f.path))
+                                               found.media.append({f.path, Files::identity(f.path)});
+                                       // Files given by name that are not taken are told.
+                                       for (const QUrl &url : urls) {
+                                           const QByteArray native = MediaFiles::localPath(url);
+                                           if (native.isEmpty())
+                                               continue;
+                                           const Files::Kind kind = Files::kind(native);
+                                           const QString name = QFile::decodeName(NativeUrl::fileName(native));
+                                           if (kind == Files::Kind::Missing)
+                                               found.refused.append({name, Refused::Reason::Missing});
+                                           else if (kind != Files::Kind::Folder && !MediaFiles::isMediaPath(native))
+                                               found.refused.append({name, Refused::Reason::NotMedia});
+                                       }
+                                       return found;
+                                   })
+                                       .onThreadPool(Scheduling::pool())
+                                       .withPriority(walkPriority)
+                                       .spawn();
     m_expansions.append(expansion);
-    expansion.then(this, [this](const QList<Found> &) { landExpansions(); });
+    expansion.then(this, [this](const Expansion &) { landExpansions(); });
 }
 
 void JobList::landExpansions()
@@ -66,7 +83,9 @@ void JobList::landExpansions()
     if (m_landingAt < m_landing.size())
         return; // one call is landing: the next one follows it
     while (!m_expansions.isEmpty() && m_expansions.constFirst().isFinished()) {
-        m_landing = m_expansions.takeFirst().result();
+        Expansion found = m_expansions.takeFirst().result();
+        refuse(found.refused);
+        m_landing = std::move(found.media);
         m_landingAt = 0;
         if (!m_landing.isEmpty()) {
             // A new landing: the files listed from now on (by it, or by an add meanwhile) are
@@ -81,6 +100,44 @@ void JobList::landExpansions()
         }
         emit expandedAdded();
     }
+}
+
+void JobList::refuse(const QList<Refused> &refused)
+{
+    if (refused.isEmpty())
+        return;
+    m_refused += refused;
+    m_refusal = refusalText(m_refused);
+    m_refusalTimer.start();
+    emit refusalChanged();
+}
+
+void JobList::dismissRefusal()
+{
+    m_refusalTimer.stop();
+    if (m_refused.isEmpty())
+        return;
+    m_refused.clear();
+    m_refusal.clear();
+    emit refusalChanged();
+}
+
+QString JobList::refusalText(const QList<Refused> &refused)
+{
+    if (refused.isEmpty())
+        return {};
+    // The first three by name, the rest counted: the line stays one line.
+    constexpr qsizetype named = 3;
+    QStringList parts;
+    for (qsizetype i = 0; i < refused.size() && i < named; ++i) {
+        const Refused &r = refused.at(i);
+        parts << r.name + (r.reason == Refused::Reason::Missing ? QStringLiteral(" — файл не найден")
+                                                                : QStringLiteral(" — не видео и не звук"));
+    }
+    QString text = QStringLiteral("Не добавлено: ") + parts.join(QStringLiteral("; "));
+    if (refused.size() > named)
+        text += QStringLiteral("; и ещё %1").arg(refused.size() - named);
+    return text;
 }
 
 void JobList::landSome()
