@@ -360,7 +360,8 @@ void ConversionRun::processEnded(int exitCode, bool crashed)
     }
     const FfmpegReport::Names names{
         QFile::decodeName(m_job->nativePath()), m_placement.sourceArgument->text(), m_job->name(),
-        QFile::decodeName(m_destination), QFile::decodeName(NativeUrl::fileName(m_destination))};
+        QFile::decodeName(m_destination), QFile::decodeName(NativeUrl::fileName(m_destination)),
+        FailureMessage::InputStreams::of(m_job->info())};
     if (!crashed && exitCode == 0) {
         // Its error lines first, then the file itself, read back.
         const FfmpegReport::Failure failure = m_process->report().afterCleanExit(names);

@@ -56,6 +56,10 @@ FfmpegReport::Update FfmpegReport::add(const QByteArray &raw)
     // the tail keeps.
     if (FfmpegErrors::find(text, m_output) && m_ioFindings.size() < maxFindings)
         m_ioFindings.append(text);
+    // A stream that cannot be decoded may be followed by more of its decoder's complaints than
+    // the tail keeps.
+    if (FailureMessage::isStreamFailure(text))
+        m_streamFailure = text;
     return update;
 }
 
@@ -73,9 +77,12 @@ FfmpegReport::Failure FfmpegReport::afterFailedExit(int exitCode, bool crashed, 
         signal = QStringLiteral("File too large"); // the size limit, told below like EFBIG
     else if (crashed && exitCode != SIGKILL && exitCode != SIGTERM)
         signal = ConversionRun::signalText(exitCode);
-    const QStringList cause = signal.isEmpty() ? lines : QStringList{signal};
+    QStringList cause = signal.isEmpty() ? lines : QStringList{signal};
+    if (signal.isEmpty() && !m_streamFailure.isEmpty() && !m_tail.lines().contains(m_streamFailure))
+        cause.prepend(m_streamFailure);
     Failure failure;
-    failure.message = FailureMessage::fromErrorLines(cause, names.source, names.destination, m_output);
+    failure.message =
+        FailureMessage::fromErrorLines(cause, names.source, names.destination, m_output, names.streams);
     if (failure.message.isEmpty())
         failure.message = crashed ? ConversionRun::signalText(exitCode)
                                   : QStringLiteral("код ") + QString::number(exitCode);
@@ -112,8 +119,8 @@ FfmpegReport::Failure FfmpegReport::afterCleanExit(const Names &names) const
             failure.message = QStringLiteral("ошибка записи: ") + names.destinationName;
             break;
         default:
-            failure.message =
-                FailureMessage::fromErrorLines({f->line}, names.source, names.destination, m_output);
+            failure.message = FailureMessage::fromErrorLines({f->line}, names.source, names.destination,
+                                                             m_output, names.streams);
             break;
         }
         failure.sizeLimit = f->cause == FfmpegErrors::Cause::SizeLimit;

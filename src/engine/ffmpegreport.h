@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errortail.h"
+#include "failuremessage.h"
 #include "ffmpegerrors.h"
 
 #include <QByteArray>
@@ -40,6 +41,7 @@ public:
         QString sourceName;      // its file name
         QString destination;     // the output's path (ffmpeg writes a hidden file beside it)
         QString destinationName; // its file name
+        FailureMessage::InputStreams streams; // the source's streams, to name one that fails
     };
     struct Failure
     {
@@ -61,4 +63,5 @@ private:
     QString m_output;
     ErrorTail m_tail;
     QStringList m_ioFindings; // lines that name a read or write failure, oldest first
+    QString m_streamFailure;  // the newest line that tells a source stream could not be decoded
 };

@@ -1,11 +1,13 @@
 #include "joblist.h"
 
+#include "nativeurl.h"
 #include "returnpoint.h"
 #include "scheduling.h"
 
 #include <algorithm>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtConcurrent/qtconcurrenttask.h>
 
 namespace {
@@ -25,6 +27,9 @@ JobList::JobList(QObject *parent)
     m_releaseStep.setInterval(0);
     connect(&m_releaseStep, &QTimer::timeout, this, &JobList::releaseSome);
     connect(m_model, &JobListModel::countChanged, this, &JobList::countChanged);
+    m_refusalTimer.setSingleShot(true);
+    m_refusalTimer.setInterval(refusalMs);
+    connect(&m_refusalTimer, &QTimer::timeout, this, &JobList::dismissRefusal);
 }
 
 JobList::~JobList()
@@ -53,18 +58,30 @@ void JobList::addExpanded(const QList<QUrl> &urls)
 {
     // The walk, the sort and the identities of the files found run in the background; the
     // jobs are made here, on the main thread, when this call's turn comes.
-    QFuture<QList<Found>> expansion = QtConcurrent::task([urls] {
-                                          QList<Found> media;
-                                          for (const Found &f : MediaFiles::expandPaths(urls))
-                                              if (MediaFiles::isMediaPath(f.path))
-                                                  media.append({f.path, Files::identity(f.path)});
-                                          return media;
-                                      })
-                                          .onThreadPool(Scheduling::volumePool())
-                                          .withPriority(walkPriority)
-                                          .spawn();
+    QFuture<Expansion> expansion = QtConcurrent::task([urls] {
+                                       Expansion found;
+                                       for (const Found &f : MediaFiles::expandPaths(urls))
+                                           if (MediaFiles::isMediaPath(f.path))
+                                               found.media.append({f.path, Files::identity(f.path)});
+                                       // Files given by name that are not taken are told.
+                                       for (const QUrl &url : urls) {
+                                           const QByteArray native = MediaFiles::localPath(url);
+                                           if (native.isEmpty())
+                                               continue;
+                                           const Files::Kind kind = Files::kind(native);
+                                           const QString name = QFile::decodeName(NativeUrl::fileName(native));
+                                           if (kind == Files::Kind::Missing)
+                                               found.refused.append({name, Refused::Reason::Missing});
+                                           else if (kind != Files::Kind::Folder && !MediaFiles::isMediaPath(native))
+                                               found.refused.append({name, Refused::Reason::NotMedia});
+                                       }
+                                       return found;
+                                   })
+                                       .onThreadPool(Scheduling::volumePool())
+                                       .withPriority(walkPriority)
+                                       .spawn();
     m_expansions.append(expansion);
-    ReturnPoint::when(expansion, m_point, [this](const QList<Found> &) { landExpansions(); });
+    ReturnPoint::when(expansion, m_point, [this](const Expansion &) { landExpansions(); });
 }
 
 void JobList::landExpansions()
@@ -74,11 +91,13 @@ void JobList::landExpansions()
     for (;;) {
         // The oldest call whose walk has ended.
         const auto ready = std::find_if(m_expansions.cbegin(), m_expansions.cend(),
-                                        [](const QFuture<QList<Found>> &f) { return f.isFinished(); });
+                                        [](const QFuture<Expansion> &f) { return f.isFinished(); });
         if (ready == m_expansions.cend())
             return;
-        m_landing = ready->result();
+        Expansion found = ready->result();
         m_expansions.erase(ready);
+        refuse(found.refused);
+        m_landing = std::move(found.media);
         m_landingAt = 0;
         if (!m_landing.isEmpty()) {
             // A new landing: the files listed from now on (by it, or by an add meanwhile) are
@@ -93,6 +112,44 @@ void JobList::landExpansions()
         }
         emit expandedAdded();
     }
+}
+
+void JobList::refuse(const QList<Refused> &refused)
+{
+    if (refused.isEmpty())
+        return;
+    m_refused += refused;
+    m_refusal = refusalText(m_refused);
+    m_refusalTimer.start();
+    emit refusalChanged();
+}
+
+void JobList::dismissRefusal()
+{
+    m_refusalTimer.stop();
+    if (m_refused.isEmpty())
+        return;
+    m_refused.clear();
+    m_refusal.clear();
+    emit refusalChanged();
+}
+
+QString JobList::refusalText(const QList<Refused> &refused)
+{
+    if (refused.isEmpty())
+        return {};
+    // The first three by name, the rest counted: the line stays one line.
+    constexpr qsizetype named = 3;
+    QStringList parts;
+    for (qsizetype i = 0; i < refused.size() && i < named; ++i) {
+        const Refused &r = refused.at(i);
+        parts << r.name + (r.reason == Refused::Reason::Missing ? QStringLiteral(" — файл не найден")
+                                                                : QStringLiteral(" — не видео и не звук"));
+    }
+    QString text = QStringLiteral("Не добавлено: ") + parts.join(QStringLiteral("; "));
+    if (refused.size() > named)
+        text += QStringLiteral("; и ещё %1").arg(refused.size() - named);
+    return text;
 }
 
 void JobList::landSome()

@@ -30,6 +30,7 @@ class JobList : public QObject
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
     Q_PROPERTY(Job *lastDoneJob READ lastDoneJob NOTIFY lastDoneJobChanged)
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 
 public:
     explicit JobList(QObject *parent = nullptr);
@@ -52,6 +53,23 @@ public:
     // Takes every finished job out, in one change; allowed while a batch runs.
     Q_INVOKABLE void clearFinished();
 
+    // A file given by its own name (on the command line, dropped or picked alone) that was not
+    // listed, and why.
+    struct Refused
+    {
+        enum class Reason { NotMedia, Missing };
+        QString name; // the file's name
+        Reason reason;
+    };
+    // The short line that tells the files given by name that were not listed: "Не добавлено:
+    // notes.txt — не видео и не звук". Empty when none was refused lately. Refusals of the adds
+    // that land close together are told together; the line goes after `refusalMs` or when
+    // dismissed. Files a folder holds are never told: a folder holds more than media.
+    QString refusal() const { return m_refusal; }
+    Q_INVOKABLE void dismissRefusal();
+    static QString refusalText(const QList<Refused> &refused);
+    static constexpr int refusalMs = 15000;
+
     JobListModel *jobs() const { return m_model; }
     const QList<std::shared_ptr<Job>> &jobList() const { return m_model->jobs(); }
     bool contains(const Job *job) const { return m_model->contains(job); }
@@ -67,6 +85,7 @@ signals:
     void countChanged();
     void doneCountChanged();
     void lastDoneJobChanged();
+    void refusalChanged();
     // The files of one addExpanded call have been added.
     void expandedAdded();
     // `jobs` have been taken out of the list (still alive while this is delivered).
@@ -101,8 +120,16 @@ private:
     QHash<QByteArray, Listed> m_listedPaths;
     OutputNaming m_naming;
 
-    QList<QFuture<QList<Found>>> m_expansions; // addExpanded calls not yet landed, oldest first
-    std::shared_ptr<ReturnPoint> m_point;      // where the walks answer
+    // What one addExpanded call found: the media files to list, and the files given by name that
+    // are refused.
+    struct Expansion
+    {
+        QList<Found> media;
+        QList<Refused> refused;
+    };
+    void refuse(const QList<Refused> &refused);
+    QList<QFuture<Expansion>> m_expansions; // addExpanded calls not yet landed, oldest first
+    std::shared_ptr<ReturnPoint> m_point;   // where the walks answer
     QList<Found> m_landing;                    // the files of the call landing now
     qsizetype m_landingAt = 0;
     quint64 m_landingNumber = 0; // counts the landings begun
@@ -115,4 +142,8 @@ private:
     QList<std::shared_ptr<Job>> m_releasing;
     QTimer m_releaseStep;
     static constexpr qsizetype releaseSlice = 2000;
+
+    QList<Refused> m_refused; // told by the refusal line now
+    QString m_refusal;
+    QTimer m_refusalTimer;
 };

@@ -9,13 +9,20 @@ namespace MediaFiles {
 
 const QStringList &extensions()
 {
+    // The first 21 are the original list; then what camcorders (AVCHD .mts, DV, MPEG-2
+    // .mod/.tod), phones (.3g2), TV tuners and old downloads (.ogv, .f4v, .divx, .asf, RealMedia,
+    // animated GIF) write. Every one is read by the ffmpeg the app runs (tests/media/tst_matrix.cpp
+    // makes a file of each kind and converts it).
     static const QStringList extensions = {
         QStringLiteral("mkv"),  QStringLiteral("mp4"),  QStringLiteral("avi"),  QStringLiteral("mov"),
         QStringLiteral("m4v"),  QStringLiteral("wmv"),  QStringLiteral("flv"),  QStringLiteral("ts"),
         QStringLiteral("m2ts"), QStringLiteral("mpg"),  QStringLiteral("mpeg"), QStringLiteral("webm"),
         QStringLiteral("3gp"),  QStringLiteral("vob"),  QStringLiteral("mp3"),  QStringLiteral("m4a"),
         QStringLiteral("wav"),  QStringLiteral("flac"), QStringLiteral("aac"),  QStringLiteral("ogg"),
-        QStringLiteral("wma"),
+        QStringLiteral("wma"),  QStringLiteral("mts"),  QStringLiteral("mod"),  QStringLiteral("tod"),
+        QStringLiteral("dv"),   QStringLiteral("ogv"),  QStringLiteral("3g2"),  QStringLiteral("f4v"),
+        QStringLiteral("divx"), QStringLiteral("asf"),  QStringLiteral("rm"),   QStringLiteral("rmvb"),
+        QStringLiteral("gif"),
     };
     return extensions;
 }

@@ -19,7 +19,7 @@ struct Found
     std::optional<Files::FileId> file;
 };
 
-// The 21 media extensions, lower case, in their fixed order.
+// The media extensions, lower case, in their fixed order (compared case-insensitively).
 const QStringList &extensions();
 bool isMedia(const QUrl &url);
 bool isMediaPath(const QByteArray &nativePath);

@@ -1,5 +1,7 @@
 #include "failuremessage.h"
 
+#include "mediainfo.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -56,6 +58,26 @@ QString withoutContext(const QString &line)
 {
     static const QRegularExpression context(QStringLiteral("^\\[[^\\]]* @ 0x[0-9a-fA-F]+\\]\\s*"));
     return line.trimmed().remove(context);
+}
+
+// "Error while decoding stream #0:1: …" → 1; -1 for any other line.
+qint64 failedStream(const QString &line)
+{
+    static const QRegularExpression failure(
+        QStringLiteral("^(?:Error while decoding stream|Error while opening decoder for input stream) "
+                       "#0:(\\d+)"));
+    const QRegularExpressionMatch match = failure.match(line);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+QString streamMessage(qint64 index, const InputStreams &streams, const QString &source)
+{
+    const QString name = QFileInfo(source).fileName();
+    if (streams.audio.contains(index))
+        return QStringLiteral("звуковая дорожка не читается: ") + name;
+    if (streams.video.contains(index))
+        return QStringLiteral("видеодорожка не читается: ") + name;
+    return QStringLiteral("дорожка не читается: ") + name;
 }
 
 bool mentionsPath(const QString &line, const QString &path)
@@ -130,6 +152,18 @@ QString shown(QString line, const QString &destination, const QString &temporary
 
 } // namespace
 
+InputStreams InputStreams::of(const MediaInfo &info)
+{
+    InputStreams streams;
+    if (info.videoStream >= 0)
+        streams.video << info.videoStream;
+    for (const AudioTrack &track : info.tracks) {
+        if (track.streamIndex >= 0)
+            streams.audio << track.streamIndex;
+    }
+    return streams;
+}
+
 bool isGeneric(const QString &line)
 {
     const QString text = withoutContext(line);
@@ -140,12 +174,41 @@ bool isGeneric(const QString &line)
     return false;
 }
 
-QString fromErrorLines(const QStringList &lines, const QString &source, const QString &destination,
-                       const QString &temporary)
+bool isBookkeeping(const QString &line)
 {
+    static const QRegularExpression repeated(QStringLiteral("^Last message repeated \\d+ times?$"));
+    return repeated.match(withoutContext(line)).hasMatch();
+}
+
+bool isStreamFailure(const QString &line)
+{
+    return failedStream(withoutContext(line)) >= 0;
+}
+
+QString fromErrorLines(const QStringList &lines, const QString &source, const QString &destination,
+                       const QString &temporary, const InputStreams &streams)
+{
+    // A stream that could not be decoded is the cause of what follows it: the decoder's own
+    // complaints ("[ac3 @ 0x…] invalid bitstream id"), the repeats, the trailers.
+    qint64 failed = -1;
+    for (const QString &raw : lines) {
+        if (const qint64 index = failedStream(withoutContext(raw)); index >= 0)
+            failed = index;
+    }
+    if (failed >= 0) {
+        // A full volume or a missing file outweighs the stream (their lines may come before it).
+        for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+            const QString line = withoutContext(lines.at(i));
+            for (const Known &known : knownCauses) {
+                if (known.cause != Cause::Unreadable && line.contains(QLatin1String(known.phrase)))
+                    return translated(known.cause, line, source, destination, temporary);
+            }
+        }
+        return streamMessage(failed, streams, source);
+    }
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const QString line = withoutContext(lines.at(i));
-        if (line.isEmpty())
+        if (line.isEmpty() || isBookkeeping(line))
             continue;
         // A trailer may carry the cause itself ("Could not write header …: No space left on device").
         for (const Known &known : knownCauses) {
@@ -158,7 +221,7 @@ QString fromErrorLines(const QStringList &lines, const QString &source, const QS
     // Only trailers: the oldest says the most ("Error while filtering: …" before "Conversion failed!").
     for (const QString &raw : lines) {
         const QString line = withoutContext(raw);
-        if (!line.isEmpty())
+        if (!line.isEmpty() && !isBookkeeping(line))
             return shown(line, destination, temporary);
     }
     return {};

@@ -87,6 +87,14 @@ int bitDepthOf(const QString &pixelFormat)
     return 8;
 }
 
+// Width × height of a video stream; 0 when either is not given.
+qint64 area(const QJsonObject &stream)
+{
+    const qint64 w = wholeNumber(stream.value(QLatin1String("width"))).value_or(0);
+    const qint64 h = wholeNumber(stream.value(QLatin1String("height"))).value_or(0);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
 struct VideoCandidate
 {
     QJsonObject stream;
@@ -317,10 +325,11 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
             info.hasTimecode = true;
         if (type == QLatin1String("video")) {
             const qint64 ordinal = videoCount++;
-            // The first picture with a width wins; one without a width gives way to a later one.
+            // The film is the largest moving picture: a preview or a second angle stored before it
+            // is smaller. Of pictures the same size the first wins; one without a size gives way.
             if (isPicture(stream))
                 continue;
-            if (!main || wholeNumber(main->stream.value(QLatin1String("width"))).value_or(0) == 0)
+            if (!main || area(stream) > area(main->stream))
                 main = VideoCandidate{stream, ordinal};
         } else if (type == QLatin1String("audio")) {
             AudioTrack track;

@@ -30,8 +30,9 @@ public:
     QString videoCodec;
     QList<AudioTrack> tracks;
 
-    // The main picture: the video stream that carries the motion (never an attached cover nor a
-    // picture track of one frame). width, height and videoCodec above describe this stream.
+    // The main picture: the largest video stream that carries motion (never an attached cover nor a
+    // picture track of one frame, nor a smaller preview). width, height and videoCodec above
+    // describe this stream.
     qint64 videoStream = -1;  // ffprobe's overall stream index; -1 without a main picture
     qint64 videoOrdinal = -1; // its position among the video streams: the N of "0:v:N"
     qint64 sarNum = 0;        // sample (pixel) aspect ratio; 0:0 when not given

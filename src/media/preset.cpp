@@ -9,7 +9,8 @@ size_t qHash(const Preset &preset, size_t seed)
 
 QStringList Preset::args() const
 {
-    return Presets::options(*this, hasVideo ? Presets::frameFilter(video.frame) : QString(), true);
+    return Presets::options(*this, Presets::ownVideoFilter(*this), !anchoredStart,
+                            Presets::ownAudioFilter(*this));
 }
 
 namespace Presets {
@@ -27,7 +28,30 @@ QString frameFilter(const Frame &frame)
 {
     if (frame.fit == Frame::Fit::Padded)
         return fit(frame.width, frame.height);
-    return QStringLiteral("scale=%1:-2,format=yuv420p").arg(frame.width);
+    return QStringLiteral("scale=%1:-2,setsar=1,format=yuv420p").arg(frame.width);
+}
+
+QString rateFilter(const Preset &preset)
+{
+    const int rate = preset.video.frameRate;
+    if (!preset.hasVideo || rate <= 0)
+        return {};
+    const QString fps = QStringLiteral("fps=") + QString::number(rate);
+    return preset.anchoredStart ? fps + QStringLiteral(":start_time=0") : fps;
+}
+
+QString ownVideoFilter(const Preset &preset)
+{
+    if (!preset.hasVideo)
+        return {};
+    const QString frame = frameFilter(preset.video.frame);
+    const QString rate = rateFilter(preset);
+    return preset.anchoredStart && !rate.isEmpty() ? frame + QLatin1Char(',') + rate : frame;
+}
+
+QString ownAudioFilter(const Preset &preset)
+{
+    return preset.anchoredStart ? QStringLiteral("aresample=first_pts=0") : QString();
 }
 
 namespace {
@@ -39,7 +63,8 @@ QString kbits(int rate)
 
 } // namespace
 
-QStringList options(const Preset &preset, const QString &videoFilter, bool rateOption)
+QStringList options(const Preset &preset, const QString &videoFilter, bool rateOption,
+                    const QString &audioFilter)
 {
     QStringList args;
     if (preset.hasVideo) {
@@ -89,11 +114,18 @@ QStringList options(const Preset &preset, const QString &videoFilter, bool rateO
         args << QStringLiteral("-ar") << QString::number(a.sampleRate);
     if (!preset.hasVideo)
         args << channels;
+    if (!audioFilter.isEmpty())
+        args << QStringLiteral("-af") << audioFilter;
 
     if (preset.fastStart)
         args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     if (!preset.muxer.isEmpty())
         args << QStringLiteral("-f") << preset.muxer;
+    // The MP3 encoder's first packets are stamped before zero; shifting every stream to make them
+    // zero would move the picture by a frame (a gap at its start). The anchored filters above
+    // already start both at zero.
+    if (preset.anchoredStart && preset.hasVideo)
+        args << QStringLiteral("-avoid_negative_ts") << QStringLiteral("disabled");
     return args;
 }
 
@@ -135,6 +167,7 @@ const QList<Preset> &all()
                             "(MPEG-4 Part 2), звук MP3 48 кГц. Берёт почти всё, что вообще играет видео."),
          .icon = QStringLiteral("radio.fill"),
          .ext = QStringLiteral("avi"),
+         .anchoredStart = true,
          // Simple Profile level 5: the level of a 720×480 picture at 25 frames per second.
          .video = {.codec = QStringLiteral("mpeg4"),
                    .tag = QStringLiteral("XVID"),
@@ -203,6 +236,7 @@ const QList<Preset> &all()
          .detail = QStringLiteral("Вытащить звуковую дорожку в MP3: аудиокниги, подкасты, музыка из клипов."),
          .icon = QStringLiteral("music.note"),
          .ext = QStringLiteral("mp3"),
+         .anchoredStart = true,
          .hasVideo = false,
          .audio = {.codec = QStringLiteral("libmp3lame"), .bitrate = 320, .sampleRate = 48000}},
         {.id = QStringLiteral("m4a"),

@@ -107,9 +107,31 @@ QList<Trait> traits(const Preset &preset, const MediaInfo &info, std::optional<q
         found << Trait::LateAudio;
     if (track && track->sampleRate > 48000 && preset.audio.sampleRate <= 0)
         found << Trait::HighSampleRate;
+    if (track && track->channels > preset.audio.channels)
+        found << Trait::Downmix;
     if (preset.hasVideo && info.hasTimecode && preset.ext == QLatin1String("mp4"))
         found << Trait::Timecode;
     return found;
+}
+
+QString downmixFilter()
+{
+    return QStringLiteral("aformat=channel_layouts=stereo,alimiter=limit=0.891:level=0:latency=1");
+}
+
+QString audioFilter(const Preset &preset, const MediaInfo &info, std::optional<qint64> audioStream)
+{
+    const QList<Trait> found = traits(preset, info, audioStream);
+    QStringList chain;
+    // Sound that starts late gets real silence in front, so every container starts it with the
+    // picture (an AVI has no way to say "later"; many players ignore an MP4 edit list). A container
+    // with an anchored start gets it whatever the probe says: decoders stamp their first samples
+    // later than the stream's start (WMA by 60 to 90 ms).
+    if (found.contains(Trait::LateAudio) || preset.anchoredStart)
+        chain << QStringLiteral("aresample=first_pts=0");
+    if (found.contains(Trait::Downmix))
+        chain << downmixFilter();
+    return chain.join(QLatin1Char(','));
 }
 
 QString toneMapFilter(const MediaInfo &info)
@@ -117,10 +139,13 @@ QString toneMapFilter(const MediaInfo &info)
     const QString matrix =
         info.colorSpace == QLatin1String("bt2020c") ? QStringLiteral("bt2020c") : QStringLiteral("bt2020nc");
     // To linear light, tone-map in floating-point RGB with BT.709 primaries, then back to 8-bit
-    // BT.709 video range.
+    // BT.709 video range. The curve keeps everything below half of SDR white as it is and rolls
+    // off only above it, so the picture is as bright as its SDR form (mean luma 113 against 121 on
+    // the test pattern; a filmic curve over the whole range gave 83, a darker picture).
     return QStringLiteral("zscale=tin=") + info.colorTransfer + QStringLiteral(":min=") + matrix +
            QStringLiteral(":pin=bt2020:t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
-                          "tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p");
+                          "tonemap=tonemap=mobius:param=0.5:desat=0,zscale=t=bt709:m=bt709:r=tv,"
+                          "format=yuv420p");
 }
 
 QString videoFilter(const Preset &preset, const MediaInfo &info)
@@ -128,16 +153,19 @@ QString videoFilter(const Preset &preset, const MediaInfo &info)
     if (!preset.hasVideo)
         return {};
     const Frame &frame = preset.video.frame;
-    const QString own = Presets::frameFilter(frame);
+    const QString own = Presets::ownVideoFilter(preset);
     const QList<Trait> found = traits(preset, info, std::nullopt);
     const bool hdr = found.contains(Trait::Hdr);
     const bool reshaped = found.contains(Trait::Interlaced) || found.contains(Trait::Anamorphic) ||
                           found.contains(Trait::Upright) || found.contains(Trait::Narrow) ||
                           found.contains(Trait::SmallerThanBox) || hdr;
-    const QString rate =
-        found.contains(Trait::FrameRate) ? QStringLiteral(",fps=%1").arg(preset.video.frameRate) : QString();
+    // The rate is made by the filter for another source rate, and always for an anchored start
+    // (the preset's own filter then ends with it).
+    const bool filteredRate = found.contains(Trait::FrameRate) || preset.anchoredStart;
+    const QString fps = Presets::rateFilter(preset);
+    const QString rate = filteredRate && !fps.isEmpty() ? QLatin1Char(',') + fps : QString();
     if (!reshaped)
-        return own + rate;
+        return preset.anchoredStart ? own : own + rate;
 
     QStringList chain;
     // Fields are woven back into frames before anything is scaled. With the order from the probe
@@ -207,12 +235,10 @@ QStringList arguments(const QString &source, const QString &output, const Preset
     args << QStringLiteral("-sn") << QStringLiteral("-dn") << QStringLiteral("-map_chapters")
          << QStringLiteral("-1");
 
-    args << Presets::options(preset, videoFilter(preset, info), !found.contains(Trait::FrameRate));
+    args << Presets::options(preset, videoFilter(preset, info),
+                             !found.contains(Trait::FrameRate) && !preset.anchoredStart,
+                             audioStream ? audioFilter(preset, info, audioStream) : QString());
 
-    // Sound that starts late gets real silence in front, so every container starts it with the
-    // picture (an AVI has no way to say "later"; many players ignore an MP4 edit list).
-    if (found.contains(Trait::LateAudio))
-        args << QStringLiteral("-af") << QStringLiteral("aresample=first_pts=0");
     if (found.contains(Trait::HighSampleRate))
         args << QStringLiteral("-ar") << QStringLiteral("48000");
     // The MP4 muxer writes a timecode track of its own from the source's timecode.

@@ -38,6 +38,9 @@ Item {
     readonly property alias addButton: addButton
     readonly property alias clearButton: clearButton
     readonly property alias counter: counter
+    readonly property alias refusal: refusal
+    // The list and the drop zone end above the footer and the refusal line.
+    readonly property real listBottom: refusal.visible ? refusal.y - 6 : footer.y
 
     DropZone {
         id: dropZone
@@ -45,7 +48,7 @@ Item {
         visible: fileList.empty
         dropTargeted: fileList.dropTargeted
         width: fileList.width
-        height: footer.y
+        height: fileList.listBottom
         onPickFilesRequested: fileList.pickFilesRequested()
     }
 
@@ -54,7 +57,7 @@ Item {
         objectName: "jobList"
         visible: !fileList.empty
         width: fileList.width
-        height: footer.y
+        height: fileList.listBottom
         clip: true
 
         model: fileList.queue.list.jobs
@@ -222,6 +225,30 @@ Item {
 
         Accessible.role: Accessible.List
         Accessible.name: "Файлы"
+    }
+
+    // Files given by name that were not added, in one line above the footer; a click hides it.
+    Text {
+        id: refusal
+        objectName: "refusal"
+        x: 18
+        y: footer.y - height - 8
+        width: fileList.width - 36
+        visible: text !== ""
+        text: fileList.queue.list.refusal
+        color: Theme.red
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.AlertMessage
+        Accessible.focusable: false
+        Accessible.name: text
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: fileList.queue.list.dismissRefusal()
+        }
     }
 
     Item {

@@ -83,11 +83,15 @@ private slots:
         QTest::addColumn<bool>("media");
         const QStringList all = {"mkv", "mp4",  "avi", "mov",  "m4v",  "wmv", "flv",
                                  "ts",  "m2ts", "mpg", "mpeg", "webm", "3gp", "vob",
-                                 "mp3", "m4a",  "wav", "flac", "aac",  "ogg", "wma"};
+                                 "mp3", "m4a",  "wav", "flac", "aac",  "ogg", "wma",
+                                 // camcorders, phones, tuners and old downloads
+                                 "mts", "mod", "tod", "dv", "ogv", "3g2", "f4v", "divx", "asf", "rm", "rmvb", "gif"};
         QCOMPARE(MediaFiles::extensions(), all);
         for (const QString &ext : all)
             QTest::addRow("%s", qPrintable(ext)) << "/v/file." + ext << true;
         QTest::newRow("upper case") << "/v/MOVIE.MKV" << true;
+        QTest::newRow("camcorder, upper case") << "/v/PRIVATE/AVCHD/BDMV/STREAM/00001.MTS" << true;
+        QTest::newRow("mixed case") << "/v/Clip.Rmvb" << true;
         QTest::newRow("subtitle") << "/v/Film.srt" << false;
         QTest::newRow("no extension") << "/v/mkv" << false;
         QTest::newRow("extension only in folder") << "/v.mkv/file" << false;
@@ -148,6 +152,51 @@ private slots:
         QCOMPARE(names.at(11), QStringLiteral("Ep 10.mkv:Waiting"));
         QCOMPARE(names.at(30), QStringLiteral("Ep 29.mkv:Waiting"));
         QCOMPARE(names.mid(31), (QStringList{"A.MP4:Waiting", "c.avi:Waiting"})); // b.mkv was listed
+    }
+
+    // A file given by its name that is not taken is told in one short line (the adds of a command
+    // line or a drop together); what a folder holds is not told.
+    void refusalLine()
+    {
+        const QString folder = m_dir->filePath("folder");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + "/notes.txt", "x"));
+        QVERIFY(writeFile(folder + "/a.mkv", "x"));
+        const QString notes = m_dir->filePath("notes.txt");
+        const QString clip = m_dir->filePath("00001.MTS");
+        QVERIFY(writeFile(notes, "x"));
+        QVERIFY(writeFile(clip, "x"));
+        ConversionQueue queue;
+        JobList *list = queue.list();
+        QSignalSpy landed(list, &JobList::expandedAdded);
+        QSignalSpy changed(list, &JobList::refusalChanged);
+        list->addExpanded({url(folder)});
+        list->addExpanded({url(clip)});
+        QTRY_COMPARE_WITH_TIMEOUT(landed.size(), 2, slowMachineMs);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->refusal(), QString());
+        QCOMPARE(changed.size(), 0);
+
+        list->addExpanded({url(notes)});
+        list->addExpanded({url(m_dir->filePath("gone.mkv"))});
+        QTRY_COMPARE_WITH_TIMEOUT(landed.size(), 4, slowMachineMs);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->refusal(),
+                 QStringLiteral("Не добавлено: notes.txt — не видео и не звук; gone.mkv — файл не найден"));
+        QCOMPARE(changed.size(), 2);
+        list->dismissRefusal();
+        QCOMPARE(list->refusal(), QString());
+        QCOMPARE(changed.size(), 3);
+        list->dismissRefusal();
+        QCOMPARE(changed.size(), 3);
+
+        // Five at once: three named, the rest counted.
+        QList<JobList::Refused> five;
+        for (const char *name : {"a.txt", "b.srt", "c.nfo", "d.jpg", "e.doc"})
+            five.append({QString::fromLatin1(name), JobList::Refused::Reason::NotMedia});
+        QCOMPARE(JobList::refusalText(five),
+                 QStringLiteral("Не добавлено: a.txt — не видео и не звук; b.srt — не видео и не звук; "
+                                "c.nfo — не видео и не звук; и ещё 2"));
     }
 
     void expandNaturalOrder_data()

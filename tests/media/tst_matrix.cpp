@@ -4,6 +4,9 @@
 //
 // With TARNEL_COMPATIBILITY_OUT set, each row's outcome is also written to that file, from which
 // scripts/compatibility-doc makes docs/compatibility.md.
+#include "failuremessage.h"
+#include "ffmpegreport.h"
+#include "mediafiles.h"
 #include "mediainfo.h"
 #include "preset.h"
 #include "tools.h"
@@ -11,6 +14,7 @@
 #include "transcodeplan.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,7 +52,19 @@ struct Source
     bool flashes = false;     // a white flash and a beep at every whole second from 1 s on
     int tone = 0;             // Hz of the sound the track choice must keep; 0: not looked at
     TrackChoice choice = TrackChoice::First;
+    QString failure = {};     // the message the conversion fails with; empty: it converts
+    bool levels = false;      // peaks, clipped samples and level of the sound are measured
+    bool film = false;        // a smaller moving preview stands before the film
 };
+
+// Sound made of six channels: front left, front right, centre, LFE, side left, side right.
+QString surround(double front, double centre)
+{
+    return QStringLiteral("aevalsrc=%1*sin(2*PI*220*t)|%1*sin(2*PI*330*t)|%2*sin(2*PI*440*t)|"
+                          "0.3*sin(2*PI*50*t)|%1*sin(2*PI*550*t)|%1*sin(2*PI*660*t):s=48000:d=1:c=5.1")
+        .arg(front)
+        .arg(centre);
+}
 
 const QStringList headUnits = {"columbus", "columbus_avi", "columbus_mpeg2"};
 const QString flashChecks =
@@ -220,6 +236,34 @@ const QList<Source> &sources()
          false,
          1000,
          TrackChoice::English},
+        {"loud_51",
+         "Loud 5.1 film: AC-3, the centre (dialogue) at −0.2 dBFS, the other channels at −6 dBFS",
+         "stereo peak below full scale and no clipped sample (peak, count of samples at full scale)",
+         "loud51.mkv", 320, 180, 1, false, false, false, {}, "25", false, 0, TrackChoice::First, {}, true},
+        {"ordinary_51",
+         "Ordinary 5.1 film: AC-3, the centre at −20 dBFS, the other channels at −26 dBFS",
+         "level unchanged: the RMS of the plain stereo downmix within 0.3 dB in every preset",
+         "ordinary51.mkv", 320, 180, 1, false, false, false, {}, "25", false, 0, TrackChoice::First, {}, true},
+        {"wmv",
+         "Windows Media: WMV 8 with WMA 2 sound, whose decoder stamps its first samples 86 ms late",
+         flashChecks + "; the MP3's beeps against the source's; AVI picture timestamps continuous from 0",
+         "flash.wmv", 320, 180, 4, false, false, false,
+         {"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720", "mp3"}, "25", true},
+        {"camcorder_mts",
+         "AVCHD camcorder clip named 00001.MTS: H.264 and AC-3 in MPEG-TS",
+         "the upper-case .MTS is taken as media; converted",
+         "00001.MTS", 640, 360, 0.5, false, false, false, {"columbus", "columbus_avi", "mp4_720", "m4a"}},
+        {"preview_mp4",
+         "MP4 with a moving 320×180 preview stored before its 1280×720 film",
+         "the film is chosen (its size in the probe) and converted, not the preview (brightness)",
+         "preview.mp4", 1280, 720, 0.5, false, false, false,
+         {"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720", "mp4_1080", "compact"}, "25", false, 0,
+         TrackChoice::First, {}, false, true},
+        {"damaged_sound",
+         "MKV whose AC-3 sound is damaged throughout",
+         "fails with the message that names the sound track",
+         "damaged.mkv", 320, 180, 1, false, false, false, {"mp3", "m4a"}, "25", false, 0,
+         TrackChoice::First, "звуковая дорожка не читается: damaged.mkv"},
     };
     return all;
 }
@@ -270,6 +314,12 @@ struct Outcome
     QString colour;           // saturation of the output and of the SDR pictures (HDR sources)
     QString sync;             // brightness per frame and the sound's silences (flash/beep sources)
     QList<double> toneLevels; // mean level in dB around the wanted tone and around the others
+    QString levels;           // astats of the output's sound and of the source's plain downmix
+    qint64 clipped = -1;      // samples of the output's sound at or beyond full scale
+    QString startPackets;     // the picture's first packet timestamps (AVI)
+    QString brightness;       // mean luma per frame (a film with a preview)
+    QString beeps;            // the sound's silences, of the output and of the source (sound only)
+    QString message;          // the failure message the app makes of ffmpeg's lines
 };
 
 struct Run
@@ -293,6 +343,7 @@ QString ffprobePath()
 struct Result
 {
     bool ok = false;
+    int exitCode = -1;
     QByteArray out;
     QByteArray err;
 };
@@ -321,6 +372,7 @@ Result run(const QString &program, const QStringList &args, int timeoutMs = 3000
     }
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return r;
 }
@@ -445,6 +497,29 @@ bool makeSource(const QDir &dir, const Source &source)
                                   "-colorspace", "bt2020nc", "-tag:v", "hvc1"} +
                       stereoAac + QStringList{out});
     }
+    if (key == "loud_51" || key == "ordinary_51") {
+        const QString sound = key == "loud_51" ? surround(0.5, 0.977) : surround(0.05, 0.1);
+        return ffmpeg(picture("320x180", t) + QStringList{"-f", "lavfi", "-i", sound} + h264 +
+                      QStringList{"-c:a", "ac3", "-b:a", "448k", out});
+    }
+    if (key == "camcorder_mts")
+        return ffmpeg(picture("640x360", t) + sound(t) + h264 +
+                      QStringList{"-c:a", "ac3", "-ac", "2", "-f", "mpegts", out});
+    if (key == "preview_mp4") {
+        // The preview: black with a small white square moving across it; then the film.
+        return ffmpeg(QStringList{"-f", "lavfi", "-i",
+                                  QStringLiteral("color=c=black:size=320x180:rate=25:duration=%1,"
+                                                 "drawbox=x='mod(t*200,300)':y=80:w=20:h=20:c=white:t=fill")
+                                      .arg(t)} +
+                      picture("1280x720", t) + sound(t) +
+                      QStringList{"-map", "0", "-map", "1", "-map", "2"} + h264 + stereoAac + QStringList{out});
+    }
+    if (key == "damaged_sound") {
+        // Every byte of the sound's packets changed; the picture is whole.
+        const QString whole = dir.filePath("whole.mkv");
+        return ffmpeg(picture("320x180", t) + sound(t) + h264 + QStringList{"-c:a", "ac3", "-ac", "2", whole}) &&
+               ffmpeg({"-i", whole, "-map", "0", "-c", "copy", "-bsf:a", "noise=amount=1", out});
+    }
     if (source.flashes) {
         // Black, with a white flash for 0.2 s at every whole second; a 1 kHz beep at the same moments.
         const QString at = QStringLiteral("gte(t,0.9)*lt(mod(t+0.0005,1),0.2)");
@@ -462,7 +537,9 @@ bool makeSource(const QDir &dir, const Source &source)
                     (ntsc ? ",setsar=8/9" : ""),
                 "-f", "lavfi", "-i",
                 QStringLiteral("aevalsrc='if(%1,0.5*sin(2*PI*1000*t),0)':s=48000:d=%2").arg(at).arg(t)} +
-            h264 + stereoAac + QStringList{out});
+            (key == "wmv" ? QStringList{"-c:v", "wmv2", "-b:v", "1M", "-c:a", "wmav2", "-ac", "2"}
+                          : h264 + stereoAac) +
+            QStringList{out});
     }
     if (key == "tiny_4_3")
         return ffmpeg(picture("160x120", t) + sound(t) + h264 + stereoAac + QStringList{out});
@@ -542,11 +619,44 @@ Outcome convertAndRead(const QDir &dir, const Run &r, MediaInfo info, bool plain
     o.arguments = TranscodePlan::arguments(input, r.output, preset, info, audio);
     const Result result = run(ffmpegPath(), o.arguments);
     o.ran = true;
-    o.exitCode = result.ok ? 0 : 1;
+    o.exitCode = result.ok ? 0 : std::max(1, result.exitCode);
     o.errors = QString::fromUtf8(result.err);
-    if (!result.ok)
+    if (!result.ok) {
+        // The message the app shows: ffmpeg's lines read as the run reads them.
+        FfmpegReport report(info.duration, r.output);
+        for (const QByteArray &line : result.err.split('\n'))
+            report.add(line);
+        const FfmpegReport::Names names{input, input, source.file, r.output, QFileInfo(r.output).fileName(),
+                                        FailureMessage::InputStreams::of(info)};
+        QStringList shown;
+        o.message = report.afterFailedExit(o.exitCode, false, names, &shown).message;
         return o;
+    }
     o.probed = probe(r.output);
+    if (source.levels) {
+        const QString stats = "astats=measure_perchannel=none";
+        // Peaks over the whole sound; the level over its middle (an MP3 in an AVI keeps the
+        // encoder's silence in front, which is no change of level).
+        const QString downmix = "aformat=sample_fmts=flt:channel_layouts=stereo,";
+        const QString middle = "atrim=start=0.2:end=0.8,";
+        o.levels = analyse({"-i", r.output}, "[0:a]" + stats) + "\nSOURCE\n" +
+                   analyse({"-i", input}, "[0:a]" + downmix + stats) + "\nMIDDLE\n" +
+                   analyse({"-i", r.output}, "[0:a]" + middle + stats) + "\nSOURCE\n" +
+                   analyse({"-i", input}, "[0:a]" + downmix + middle + stats);
+        // Samples at or beyond full scale, as a player turns them into 16 bits.
+        const Result samples = run(ffmpegPath(), {"-v", "error", "-i", r.output, "-map", "0:a:0", "-f", "f32le", "-"});
+        if (samples.ok) {
+            o.clipped = 0;
+            const auto *values = reinterpret_cast<const float *>(samples.out.constData());
+            for (qsizetype i = 0; i < samples.out.size() / qsizetype(sizeof(float)); ++i)
+                if (std::fabs(values[i]) >= 32767.0f / 32768.0f)
+                    ++o.clipped;
+        }
+    }
+    if (source.flashes && !preset.hasVideo) {
+        const QString silences = "[0:a]silencedetect=n=-30dB:d=0.1";
+        o.beeps = analyse({"-i", r.output}, silences) + "\nSOURCE\n" + analyse({"-i", input}, silences);
+    }
     if (source.tone > 0) {
         // The sources' tones: 1 kHz for the main track, 300 Hz for the commentary.
         for (const int hz : {source.tone, source.tone == 1000 ? 300 : 1000}) {
@@ -582,10 +692,17 @@ Outcome convertAndRead(const QDir &dir, const Run &r, MediaInfo info, bool plain
     }
     if (source.lateSound)
         o.silence = analyse({"-i", r.output}, "[0:a]silencedetect=n=-50dB:d=0.5");
+    if (preset.ext == "avi")
+        o.startPackets = QString::fromUtf8(run(ffprobePath(), {"-v", "error", "-select_streams", "v:0",
+                                                               "-show_entries", "packet=pts", "-read_intervals",
+                                                               "%+#8", "-of", "csv=p=0", r.output})
+                                               .out);
+    if (source.film)
+        o.brightness = analyse({"-i", r.output}, "[0:v]signalstats,metadata=print:key=lavfi.signalstats.YAVG");
     if (source.hdr) {
         // The SDR pictures the HDR source was made from, shaped as the preset shapes them.
         const QString shape = optionsOf(preset).value(optionsOf(preset).indexOf("-vf") + 1);
-        const QString saturation = ",signalstats,metadata=print:key=lavfi.signalstats.SATAVG";
+        const QString saturation = ",signalstats,metadata=print";
         o.colour = analyse({"-i", r.output}, "[0:v]null" + saturation) + "\nSDR\n" +
                    analyse({"-f", "lavfi", "-i", hdrPictures + "," + shape}, "[0:v]null" + saturation);
     }
@@ -646,6 +763,7 @@ class TestMatrix : public QObject
     QTemporaryDir m_dir;
     QHash<QString, Outcome> m_outcomes; // by row tag
     QHash<QString, Run> m_runs;
+    QHash<QString, MediaInfo> m_infos; // by source key
     QFile m_report;
     QString m_note;
 
@@ -678,6 +796,7 @@ private slots:
             QVERIFY2(made[i], qPrintable(sources()[i].key));
             infos.insert(sources()[i].key, *made[i]);
         }
+        m_infos = infos;
 
         QList<Run> runs;
         for (const Source &source : sources())
@@ -729,6 +848,17 @@ private slots:
         const Outcome outcome = m_outcomes.value(tag(sourceKey, presetId));
         const QString output = m_runs.value(tag(sourceKey, presetId)).output;
         m_note.clear();
+        // The file is taken by its name, whatever the case of its extension.
+        QVERIFY2(MediaFiles::isMediaPath(QFile::encodeName("/v/" + source.file)),
+                 qPrintable(source.file));
+        if (!source.failure.isEmpty()) {
+            // A source that cannot be converted: the message names what failed.
+            QVERIFY2(outcome.ran && outcome.exitCode != 0, qPrintable(outcome.arguments.join(QLatin1Char(' '))));
+            QVERIFY2(outcome.message == source.failure,
+                     qPrintable(outcome.message + "\n" + outcome.errors.right(1500)));
+            m_note = QStringLiteral("«%1»").arg(outcome.message);
+            return;
+        }
         QVERIFY2(outcome.ran && outcome.exitCode == 0,
                  qPrintable(outcome.errors + "\n" + outcome.arguments.join(QLatin1Char(' '))));
 
@@ -773,8 +903,66 @@ private slots:
                                     .arg(outcome.toneLevels[1])));
             toneNote = QStringLiteral(", %1 Hz track").arg(source.tone);
         }
+        // Sound made stereo from more channels: below full scale, not a sample clipped; an ordinary
+        // film at the level of the plain downmix.
+        QString levelNote;
+        if (source.levels) {
+            const QStringList parts = QString(outcome.levels).replace("\nMIDDLE\n", "\nSOURCE\n").split("\nSOURCE\n");
+            QCOMPARE(parts.size(), 4);
+            const auto stat = [](const QString &text, const QString &name) {
+                const QRegularExpressionMatch m =
+                    QRegularExpression(QRegularExpression::escape(name) + ": ([-+0-9.]+)").match(text);
+                return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+            };
+            const double peak = stat(parts[0], "Peak level dB");
+            const double rms = stat(parts[2], "RMS level dB");
+            const double plainPeak = stat(parts[1], "Peak level dB");
+            const double plainRms = stat(parts[3], "RMS level dB");
+            QVERIFY2(std::isfinite(peak) && std::isfinite(rms) && std::isfinite(plainRms),
+                     qPrintable(outcome.levels.right(1500)));
+            QVERIFY2(outcome.clipped == 0, qPrintable(QStringLiteral("%1 samples at full scale").arg(outcome.clipped)));
+            QVERIFY2(peak < 0, qPrintable(QStringLiteral("peak %1 dBFS").arg(peak)));
+            if (plainPeak < -1.5) {
+                // Nothing for the limiter to do: the level is the downmix's own.
+                QVERIFY2(qAbs(rms - plainRms) <= 0.3,
+                         qPrintable(QStringLiteral("RMS %1 dB, the plain downmix %2 dB").arg(rms).arg(plainRms)));
+            }
+            levelNote = QStringLiteral(", peak %1 dBFS (plain downmix %2), %3 clipped, RMS %4 dB (plain %5)")
+                            .arg(peak, 0, 'f', 2)
+                            .arg(plainPeak, 0, 'f', 2)
+                            .arg(outcome.clipped)
+                            .arg(rms, 0, 'f', 2)
+                            .arg(plainRms, 0, 'f', 2);
+        }
+        // Sound alone: each beep where the source plays it.
+        if (source.flashes && !preset.hasVideo) {
+            const QStringList parts = outcome.beeps.split("\nSOURCE\n");
+            QCOMPARE(parts.size(), 2);
+            QList<QList<double>> starts;
+            for (const QString &part : parts) {
+                QList<double> found;
+                for (auto it = QRegularExpression("silence_end: ([0-9.]+)").globalMatch(part); it.hasNext();)
+                    if (const double end = it.next().captured(1).toDouble(); end < source.seconds - 0.5)
+                        found << end;
+                starts << found;
+            }
+            const int seconds = int(source.seconds) - 1;
+            QVERIFY2(starts[0].size() == seconds && starts[1].size() == seconds,
+                     qPrintable(QStringLiteral("%1 beeps, the source %2").arg(starts[0].size()).arg(starts[1].size())));
+            double worst = 0;
+            for (int i = 0; i < seconds; ++i) {
+                const double offset = starts[0][i] - starts[1][i];
+                QVERIFY2(qAbs(offset) <= 0.040 + 1e-6,
+                         qPrintable(QStringLiteral("beep %1: %2 ms after the source's")
+                                        .arg(i + 1)
+                                        .arg(std::lround(offset * 1000))));
+                if (qAbs(offset) > qAbs(worst))
+                    worst = offset;
+            }
+            levelNote += QStringLiteral(", beeps within %1 ms of the source's").arg(std::lround(qAbs(worst) * 1000));
+        }
         if (!preset.hasVideo) {
-            m_note = kHz + toneNote;
+            m_note = kHz + toneNote + levelNote;
             return;
         }
 
@@ -864,7 +1052,8 @@ private slots:
 
         // Deinterlaced frames look like the pictures of their moment (a woven or blended frame
         // scores far lower).
-        QString syncNote; // what the source's own checks measured
+        QString syncNote;  // what the source's own checks measured
+        QString extraNote; // and what the new checks measured
         if (source.interlaced) {
             const QString text = outcome.comparison;
             const QRegularExpressionMatch m = QRegularExpression("average:([0-9.]+|inf)").match(text);
@@ -883,6 +1072,28 @@ private slots:
             const double meant = meanOf(parts[1], "lavfi.signalstats.SATAVG");
             QVERIFY2(meant > 0 && seen >= 0.45 * meant,
                      qPrintable(QStringLiteral("saturation %1 of %2").arg(seen).arg(meant)));
+            // As bright as the SDR pictures it was made from.
+            const double luma = meanOf(parts[0], "lavfi.signalstats.YAVG");
+            const double sdrLuma = meanOf(parts[1], "lavfi.signalstats.YAVG");
+            QVERIFY2(sdrLuma > 0 && luma >= 0.9 * sdrLuma && luma <= 1.1 * sdrLuma,
+                     qPrintable(QStringLiteral("mean luma %1, SDR %2").arg(luma).arg(sdrLuma)));
+            extraNote += QStringLiteral(", mean luma %1 (SDR %2)").arg(luma, 0, 'f', 1).arg(sdrLuma, 0, 'f', 1);
+        }
+        // AVI: the picture's timestamps run on from zero without a gap.
+        if (preset.ext == "avi") {
+            const QStringList stamps = outcome.startPackets.split('\n', Qt::SkipEmptyParts);
+            QVERIFY2(stamps.size() >= 5, qPrintable(outcome.startPackets));
+            for (int i = 0; i < stamps.size(); ++i)
+                QVERIFY2(stamps[i].trimmed().toInt() == i, qPrintable(stamps.join(' ')));
+            extraNote += QStringLiteral(", picture stamped 0, 1, 2… without a gap");
+        }
+        // The film, not its preview: the probe chose the larger picture, and the output shows it.
+        if (source.film) {
+            const MediaInfo info = m_infos.value(sourceKey);
+            QCOMPARE(info.resolution(), QStringLiteral("1280×720"));
+            const double luma = meanOf(outcome.brightness, "lavfi.signalstats.YAVG");
+            QVERIFY2(luma > 50, qPrintable(QStringLiteral("mean luma %1: the dark preview").arg(luma)));
+            extraNote += QStringLiteral(", film %1 chosen (mean luma %2)").arg(info.resolution()).arg(luma, 0, 'f', 1);
         }
 
         // Late sound: real silence in front, so every player starts it with the picture.
@@ -939,14 +1150,92 @@ private slots:
                            .arg(std::lround(qAbs(worst) * 1000));
         }
 
-        m_note = QStringLiteral("%1×%2%3, %4%5%6")
+        m_note = QStringLiteral("%1×%2%3, %4%5%6%7%8")
                      .arg(size.width())
                      .arg(size.height())
-                     .arg(framedNote, kHz, syncNote, toneNote);
+                     .arg(framedNote, kHz, syncNote, toneNote, levelNote, extraNote);
+    }
+
+    // The extensions cameras, phones, tuners and old downloads use: a file of each kind, made by
+    // this ffmpeg under its usual name in upper case, is taken as media, probed and converted.
+    void extensions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("make"); // the codecs and the container
+        QTest::addColumn<QString>("size");
+        const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+        const QStringList ac3 = {"-c:a", "ac3", "-ac", "2"};
+        const QStringList aac = {"-c:a", "aac", "-ac", "2"};
+        const QStringList mpeg2 = {"-c:v", "mpeg2video", "-b:v", "2M"};
+        const QStringList theora = {"-c:v", "libtheora", "-c:a", "libvorbis", "-ac", "2", "-f", "ogg"};
+        QTest::newRow("mts: AVCHD camcorder") << "00001.MTS" << h264 + ac3 + QStringList{"-f", "mpegts"} << "320x180";
+        QTest::newRow("m2ts: AVCHD, Blu-ray") << "00002.M2TS" << h264 + ac3 + QStringList{"-f", "mpegts"} << "320x180";
+        QTest::newRow("mod: MPEG-2 camcorder") << "MOV001.MOD" << mpeg2 + ac3 + QStringList{"-f", "vob"} << "720x576";
+        QTest::newRow("tod: MPEG-2 TS camcorder") << "MOV002.TOD" << mpeg2 + ac3 + QStringList{"-f", "mpegts"} << "720x576";
+        QTest::newRow("dv: DV tape capture") << "TAPE.DV"
+                                             << QStringList{"-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-c:a",
+                                                            "pcm_s16le", "-ac", "2", "-f", "dv"}
+                                             << "720x576";
+        QTest::newRow("ogv: Theora") << "CLIP.OGV" << theora << "320x180";
+        QTest::newRow("ogg: Ogg with video") << "CLIP.OGG" << theora << "320x180";
+        QTest::newRow("3g2: phone") << "PHONE.3G2" << QStringList{"-c:v", "mpeg4"} + aac + QStringList{"-f", "3g2"}
+                                    << "176x144";
+        QTest::newRow("f4v: Flash MP4") << "CLIP.F4V" << h264 + aac + QStringList{"-f", "f4v"} << "320x180";
+        QTest::newRow("divx: DivX AVI") << "FILM.DIVX"
+                                        << QStringList{"-c:v", "mpeg4", "-vtag", "DIVX", "-c:a", "libmp3lame", "-ac",
+                                                       "2", "-f", "avi"}
+                                        << "320x180";
+        QTest::newRow("asf: Windows Media") << "CLIP.ASF"
+                                            << QStringList{"-c:v", "wmv2", "-c:a", "wmav2", "-ac", "2", "-f", "asf"}
+                                            << "320x180";
+        QTest::newRow("rm: RealMedia") << "CLIP.RM" << QStringList{"-c:v", "rv10"} + ac3 + QStringList{"-f", "rm"}
+                                       << "320x176";
+        QTest::newRow("rmvb: RealMedia") << "CLIP.RMVB" << QStringList{"-c:v", "rv20"} + ac3 + QStringList{"-f", "rm"}
+                                         << "320x180";
+        QTest::newRow("gif: animation") << "LOOP.GIF" << QStringList{"-an", "-c:v", "gif", "-f", "gif"} << "160x90";
+    }
+    void extensions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, make);
+        QFETCH(QString, size);
+        const QDir dir(m_dir.path());
+        QDir().mkpath(dir.filePath("ext"));
+        const QString source = dir.filePath("ext/" + name);
+        QVERIFY(MediaFiles::isMediaPath(QFile::encodeName(source)));
+        QVERIFY(MediaFiles::isMediaPath(QFile::encodeName(source.toLower())));
+        QVERIFY(ffmpeg(QStringList{"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25:duration=0.4").arg(size),
+                                   "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=0.4"} +
+                       make + QStringList{source}));
+        const MediaInfo info = MediaInfo::probe(source);
+        QVERIFY2(info.width > 0 && !info.videoCodec.isEmpty(), qPrintable(name));
+        const Preset preset = Presets::byId("columbus");
+        const TranscodePlan::Streams streams = TranscodePlan::streams(preset, info, TrackChoice::First);
+        QCOMPARE(streams.lack, TranscodePlan::Streams::Lack::Nothing);
+        const QString output = dir.filePath("ext/" + name + ".mp4");
+        const Result converted =
+            run(ffmpegPath(), TranscodePlan::arguments(source, output, preset, info, streams.audioStream));
+        QVERIFY2(converted.ok, converted.err.right(1000).constData());
+        const QJsonObject video = firstVideo(probe(output));
+        QCOMPARE(video.value("width").toInt(), 720);
+        QVERIFY(video.value("nb_read_packets").toString().toInt() >= 8);
+        m_note = QStringLiteral("%1 %2, %3").arg(info.videoCodec, info.resolution(),
+                                                  info.tracks.isEmpty() ? QStringLiteral("no sound")
+                                                                        : QStringLiteral("with sound"));
     }
 
     void cleanup()
     {
+        if (m_report.isOpen() && QTest::currentTestFunction() == QLatin1String("extensions")) {
+            const QString row = QString::fromUtf8(QTest::currentDataTag());
+            m_report.write(QStringList{"extension", row.section(':', 0, 0), row.section(": ", 1),
+                                       QTest::currentTestFailed() ? "failed" : "ok",
+                                       QTest::currentTestFailed() ? QString() : m_note}
+                               .join('\t')
+                               .toUtf8() +
+                           '\n');
+            m_report.flush();
+        }
         if (!m_report.isOpen() || QTest::currentTestFunction() != QLatin1String("matrix"))
             return;
         const QString row = QString::fromUtf8(QTest::currentDataTag());

@@ -62,7 +62,7 @@ private slots:
         }
         QCOMPARE(ids, (QStringList{"columbus", "columbus_avi", "columbus_mpeg2", "mp4_720", "mp4_1080",
                                    "compact", "mp3", "m4a"}));
-        QCOMPARE(counts, (QList<int>{30, 20, 18, 16, 16, 20, 8, 10}));
+        QCOMPARE(counts, (QList<int>{30, 22, 18, 16, 16, 20, 10, 10}));
         QCOMPARE(Presets::defaultPreset().id, QStringLiteral("columbus"));
         QVERIFY(&Presets::defaultPreset() == &all.first());
         QCOMPARE(Presets::fit(720, 480), kBox);
@@ -80,17 +80,17 @@ private slots:
         QTest::newRow("columbus") << "columbus"
                                   << "mp4" << true << kBox << "car.fill";
         QTest::newRow("columbus_avi") << "columbus_avi"
-                                      << "avi" << true << kBox << "radio.fill";
+                                      << "avi" << true << kBox + ",fps=25:start_time=0" << "radio.fill";
         QTest::newRow("columbus_mpeg2") << "columbus_mpeg2"
                                         << "mpg" << true << kBox << "opticaldisc.fill";
         QTest::newRow("mp4_720") << "mp4_720"
-                                 << "mp4" << true << "scale=1280:-2,format=yuv420p"
+                                 << "mp4" << true << "scale=1280:-2,setsar=1,format=yuv420p"
                                  << "iphone";
         QTest::newRow("mp4_1080") << "mp4_1080"
-                                  << "mp4" << true << "scale=1920:-2,format=yuv420p"
+                                  << "mp4" << true << "scale=1920:-2,setsar=1,format=yuv420p"
                                   << "display";
         QTest::newRow("compact") << "compact"
-                                 << "mp4" << true << "scale=854:-2,format=yuv420p"
+                                 << "mp4" << true << "scale=854:-2,setsar=1,format=yuv420p"
                                  << "arrow.down.right.and.arrow.up.left";
         QTest::newRow("mp3") << "mp3"
                              << "mp3" << false << QString() << "music.note";
@@ -131,8 +131,17 @@ private slots:
         QCOMPARE(argAfter(Presets::byId("mp4_1080"), "-b:a"), QStringLiteral("192k"));
         QCOMPARE(argAfter(Presets::byId("mp4_720"), "-b:a"), QStringLiteral("160k"));
         QCOMPARE(argAfter(Presets::byId("compact"), "-b:a"), QStringLiteral("128k"));
+        // AVI and MP3 cannot store a stream that starts after zero: both streams are made to start
+        // at zero, the picture's rate by its filter, with no "-r".
         QCOMPARE(Presets::byId("mp3").args(),
-                 (QStringList{"-c:a", "libmp3lame", "-b:a", "320k", "-ar", "48000", "-ac", "2"}));
+                 (QStringList{"-c:a", "libmp3lame", "-b:a", "320k", "-ar", "48000", "-ac", "2", "-af",
+                              "aresample=first_pts=0"}));
+        const QStringList avi = Presets::byId("columbus_avi").args();
+        QVERIFY(!avi.contains("-r"));
+        QCOMPARE(argAfter(Presets::byId("columbus_avi"), "-af"), QStringLiteral("aresample=first_pts=0"));
+        QCOMPARE(avi.mid(avi.size() - 2), (QStringList{"-avoid_negative_ts", "disabled"}));
+        for (const char *offsets : {"columbus", "columbus_mpeg2", "mp4_720", "m4a"})
+            QVERIFY(!Presets::byId(offsets).args().contains("-af"));
         QCOMPARE(Presets::byId("m4a").args(), (QStringList{"-c:a", "aac", "-b:a", "256k", "-ar", "48000",
                                                            "-ac", "2", "-movflags", "+faststart"}));
         for (const char *general : {"mp4_720", "mp4_1080", "compact"})
@@ -247,7 +256,13 @@ private slots:
         // With the rate made by a filter there is no "-r".
         QVERIFY(!Presets::options(p, "x", false).contains("-r"));
         p.video.frame = {Frame::Fit::Inside, 1280, 720};
-        QCOMPARE(p.args().value(p.args().indexOf("-vf") + 1), QStringLiteral("scale=1280:-2,format=yuv420p"));
+        QCOMPARE(p.args().value(p.args().indexOf("-vf") + 1),
+                 QStringLiteral("scale=1280:-2,setsar=1,format=yuv420p"));
+        // An anchored start: the rate by the filter, from zero.
+        p.anchoredStart = true;
+        QCOMPARE(p.args().value(p.args().indexOf("-vf") + 1),
+                 QStringLiteral("scale=1280:-2,setsar=1,format=yuv420p,fps=30:start_time=0"));
+        QVERIFY(!p.args().contains("-r"));
     }
 
     void presetEqualityIsById()
@@ -411,10 +426,20 @@ private slots:
             << QByteArray(R"({"streams":[{"codec_type":"video","width":640,"height":360,"codec_name":"vp9"},
                  {"codec_type":"subtitle"},{"codec_type":"audio"},{"codec_type":"audio"}]})")
             << 0.0 << 640ll << 360ll << "vp9" << QList<AudioTrack>{track(0, ""), track(1, "")};
-        QTest::newRow("first video with a width wins")
+        // The film is the largest moving picture, wherever it stands (a preview or a small
+        // picture before it is not the film).
+        QTest::newRow("the largest moving picture wins")
             << QByteArray(R"({"streams":[{"codec_type":"video","codec_name":"mjpeg","width":600,"height":600},
                  {"codec_type":"video","codec_name":"h264","width":1920,"height":1080}]})")
-            << 0.0 << 600ll << 600ll << "mjpeg" << none;
+            << 0.0 << 1920ll << 1080ll << "h264" << none;
+        QTest::newRow("a smaller picture after the film does not replace it")
+            << QByteArray(R"({"streams":[{"codec_type":"video","codec_name":"h264","width":1280,"height":720},
+                 {"codec_type":"video","codec_name":"mjpeg","width":320,"height":180}]})")
+            << 0.0 << 1280ll << 720ll << "h264" << none;
+        QTest::newRow("of two the same size the first wins")
+            << QByteArray(R"({"streams":[{"codec_type":"video","codec_name":"h264","width":1280,"height":720},
+                 {"codec_type":"video","codec_name":"hevc","width":1280,"height":720}]})")
+            << 0.0 << 1280ll << 720ll << "h264" << none;
         QTest::newRow("video without width is replaced")
             << QByteArray(R"({"streams":[{"codec_type":"video","codec_name":"bin"},
                  {"codec_type":"video","codec_name":"h264","width":1280,"height":720}]})")

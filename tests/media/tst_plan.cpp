@@ -45,6 +45,24 @@ QStringList plain(const Preset &preset, const QString &audioMap = QStringLiteral
            QStringList{"-progress", "pipe:2", "-nostats", "/o/Film.out"};
 }
 
+// `args` with `filter` as the sound's "-af": in place of the preset's own, or after the sound's
+// options (before the container's).
+QStringList withAudioFilter(QStringList args, const QString &filter)
+{
+    if (const qsizetype at = args.indexOf("-af"); at >= 0) {
+        args[at + 1] = filter;
+        return args;
+    }
+    qsizetype at = args.indexOf("-progress");
+    for (const char *container : {"-avoid_negative_ts", "-f", "-movflags"}) {
+        if (const qsizetype c = args.indexOf(container); c >= 0 && c < at)
+            at = c;
+    }
+    args.insert(at, filter);
+    args.insert(at, "-af");
+    return args;
+}
+
 QString argAfter(const QStringList &args, const QString &option)
 {
     const qsizetype at = args.indexOf(option);
@@ -158,6 +176,7 @@ private slots:
         QTest::addColumn<QString>("map");
         QTest::addColumn<QString>("filter");    // empty: the preset's own
         QTest::addColumn<QStringList>("extra"); // options between the preset's and "-progress"
+        QTest::addColumn<QString>("sound");     // the "-af"; empty: the preset's own
 
         const QByteArray cover =
             R"({"index":0,"codec_type":"video","codec_name":"png","width":600,"height":600,"disposition":{"attached_pic":1}},)";
@@ -178,113 +197,119 @@ private slots:
         QTest::newRow("cover art first, mp4_720")
             << probeJson(cover + video("\"index\":0", "\"index\":1"),
                          R"({"index":2,"codec_type":"audio","sample_rate":"48000"})")
-            << "mp4_720" << QList<Trait>{Trait::PictureNotFirst} << "0:1" << QString() << none;
+            << "mp4_720" << QList<Trait>{Trait::PictureNotFirst} << "0:1" << QString() << none << QString();
         QTest::newRow("picture track first, columbus_avi")
             << probeJson(pictureTrack + video("\"index\":0", "\"index\":1")) << "columbus_avi"
-            << QList<Trait>{Trait::PictureNotFirst} << "0:1" << QString() << none;
+            << QList<Trait>{Trait::PictureNotFirst} << "0:1" << QString() << none << QString();
         QTest::newRow("cover art first, audio preset")
             << probeJson(cover + video("\"index\":0", "\"index\":1")) << "mp3" << QList<Trait>{} << QString()
-            << QString() << none;
+            << QString() << none << QString();
         QTest::newRow("anamorphic DVD, columbus")
             << probeJson(video("1920,\"height\":1080,\"sample_aspect_ratio\":\"1:1\"",
                                "720,\"height\":576,\"sample_aspect_ratio\":\"64:45\""))
             << "columbus" << QList<Trait>{Trait::Anamorphic} << "0:v:0" << square + "," + framed + "," + pad
-            << none;
+            << none << QString();
         QTest::newRow("anamorphic DVD, mp4_1080: smaller than the box")
             << probeJson(video("1920,\"height\":1080,\"sample_aspect_ratio\":\"1:1\"",
                                "720,\"height\":576,\"sample_aspect_ratio\":\"64:45\""))
             << "mp4_1080" << QList<Trait>{Trait::Anamorphic, Trait::SmallerThanBox} << "0:v:0"
-            << square + "," + keepSize + ",setsar=1,format=yuv420p" << none;
+            << square + "," + keepSize + ",setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("anamorphic DVD, compact: wider than 854, scaled to the box's width")
             << probeJson(video("1920,\"height\":1080,\"sample_aspect_ratio\":\"1:1\"",
                                "720,\"height\":576,\"sample_aspect_ratio\":\"64:45\""))
             << "compact" << QList<Trait>{Trait::Anamorphic} << "0:v:0"
-            << square + ",scale=854:-2,setsar=1,format=yuv420p" << none;
+            << square + ",scale=854:-2,setsar=1,format=yuv420p" << none << QString();
         const QByteArray upright =
             video("\"start_time\"", R"("side_data_list":[{"rotation":-90}],"start_time")");
         QTest::newRow("upright phone video, mp4_720")
             << probeJson(upright) << "mp4_720" << QList<Trait>{Trait::Upright} << "0:v:0"
-            << "scale='if(gte(iw,ih),1280,-2)':'if(gte(iw,ih),-2,1280)',setsar=1,format=yuv420p" << none;
+            << "scale='if(gte(iw,ih),1280,-2)':'if(gte(iw,ih),-2,1280)',setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("upright phone video, compact")
             << probeJson(upright) << "compact" << QList<Trait>{Trait::Upright} << "0:v:0"
-            << "scale='if(gte(iw,ih),854,-2)':'if(gte(iw,ih),-2,854)',setsar=1,format=yuv420p" << none;
+            << "scale='if(gte(iw,ih),854,-2)':'if(gte(iw,ih),-2,854)',setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("upright phone video, columbus: the frame fits it already")
-            << probeJson(upright) << "columbus" << QList<Trait>{} << "0:v:0" << QString() << none;
+            << probeJson(upright) << "columbus" << QList<Trait>{} << "0:v:0" << QString() << none << QString();
         QTest::newRow("upside down, mp4_720: still landscape")
             << probeJson(video("\"start_time\"", R"("side_data_list":[{"rotation":180}],"start_time")"))
-            << "mp4_720" << QList<Trait>{} << "0:v:0" << QString() << none;
+            << "mp4_720" << QList<Trait>{} << "0:v:0" << QString() << none << QString();
         QTest::newRow("interlaced, columbus_mpeg2")
             << probeJson(video("progressive", "tt")) << "columbus_mpeg2" << QList<Trait>{Trait::Interlaced}
-            << "0:v:0" << deinterlace + "," + framed + "," + pad << none;
+            << "0:v:0" << deinterlace + "," + framed + "," + pad << none << QString();
         QTest::newRow("interlaced, mp4_1080")
             << probeJson(video("progressive", "bb")) << "mp4_1080" << QList<Trait>{Trait::Interlaced}
-            << "0:v:0" << deinterlace + ",scale=1920:-2,setsar=1,format=yuv420p" << none;
+            << "0:v:0" << deinterlace + ",scale=1920:-2,setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("field order unknown: untouched")
             << probeJson(video("progressive", "unknown")) << "mp4_1080" << QList<Trait>{} << "0:v:0"
-            << QString() << none;
+            << QString() << none << QString();
         const QByteArray hlg =
             video("\"color_transfer\":\"bt709\"",
                   R"("color_transfer":"arib-std-b67","color_primaries":"bt2020","color_space":"bt2020nc")");
         const QString toHlg =
             "zscale=tin=arib-std-b67:min=bt2020nc:pin=bt2020:t=linear:npl=100,format=gbrpf32le,"
-            "zscale=p=bt709,tonemap=tonemap=hable:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+            "zscale=p=bt709,tonemap=tonemap=mobius:param=0.5:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
         QTest::newRow("HLG, columbus") << probeJson(hlg) << "columbus" << QList<Trait>{Trait::Hdr} << "0:v:0"
-                                       << framed + ":force_divisible_by=2," + toHlg + "," + pad << none;
+                                       << framed + ":force_divisible_by=2," + toHlg + "," + pad << none << QString();
         QTest::newRow("PQ, compact") << probeJson(video("\"color_transfer\":\"bt709\"",
                                                         R"("color_transfer":"smpte2084")"))
                                      << "compact" << QList<Trait>{Trait::Hdr} << "0:v:0"
                                      << "scale=854:-2," +
                                             QString(toHlg).replace("arib-std-b67", "smpte2084") +
                                             ",setsar=1,format=yuv420p"
-                                     << none;
+                                     << none << QString();
         QTest::newRow("HLG, audio preset")
-            << probeJson(hlg) << "m4a" << QList<Trait>{} << QString() << QString() << none;
+            << probeJson(hlg) << "m4a" << QList<Trait>{} << QString() << QString() << none << QString();
         // The box of a general preset: at most its width and height; a picture already inside it
         // keeps its size; 16:9 (or wider) at or above the box keeps the plain list.
         QTest::newRow("16:9 at the box, mp4_720")
-            << probeJson(sized(1280, 720)) << "mp4_720" << QList<Trait>{} << "0:v:0" << QString() << none;
+            << probeJson(sized(1280, 720)) << "mp4_720" << QList<Trait>{} << "0:v:0" << QString() << none << QString();
         QTest::newRow("wider than 16:9 above the box, mp4_1080")
-            << probeJson(sized(3840, 1600)) << "mp4_1080" << QList<Trait>{} << "0:v:0" << QString() << none;
+            << probeJson(sized(3840, 1600)) << "mp4_1080" << QList<Trait>{} << "0:v:0" << QString() << none << QString();
         QTest::newRow("4:3 above the box, mp4_720: by the height")
             << probeJson(sized(1440, 1080)) << "mp4_720" << QList<Trait>{Trait::Narrow} << "0:v:0"
-            << "scale=-2:720,setsar=1,format=yuv420p" << none;
+            << "scale=-2:720,setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("4:3 at 480 lines, compact: by the height")
             << probeJson(sized(640, 480)) << "compact" << QList<Trait>{Trait::Narrow} << "0:v:0"
-            << "scale=-2:480,setsar=1,format=yuv420p" << none;
+            << "scale=-2:480,setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("4:3 below the box, mp4_1080: kept")
             << probeJson(sized(640, 480)) << "mp4_1080" << QList<Trait>{Trait::Narrow, Trait::SmallerThanBox}
-            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none;
+            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("16:9 below the box, mp4_1080: kept")
             << probeJson(sized(1280, 720)) << "mp4_1080" << QList<Trait>{Trait::SmallerThanBox} << "0:v:0"
-            << keepSize + ",setsar=1,format=yuv420p" << none;
+            << keepSize + ",setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("160×120, compact: kept")
             << probeJson(sized(160, 120)) << "compact" << QList<Trait>{Trait::Narrow, Trait::SmallerThanBox}
-            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none;
+            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("small upright, mp4_720: kept")
             << probeJson(sized(360, 640)) << "mp4_720" << QList<Trait>{Trait::Upright, Trait::SmallerThanBox}
-            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none;
+            << "0:v:0" << keepSize + ",setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("4:3, columbus: the frame fits it already")
-            << probeJson(sized(640, 480)) << "columbus" << QList<Trait>{} << "0:v:0" << QString() << none;
+            << probeJson(sized(640, 480)) << "columbus" << QList<Trait>{} << "0:v:0" << QString() << none << QString();
 
         // A fixed frame rate: another rate is converted by the filter at the end of the chain.
         const QString box = framed + "," + pad;
         for (const QByteArray &rate : {"30/1", "30000/1001", "60/1", "24000/1001", "50/1"}) {
             QTest::addRow("%s fps, columbus", rate.constData())
                 << probeJson(sized(1920, 1080, rate)) << "columbus" << QList<Trait>{Trait::FrameRate}
-                << "0:v:0" << box + ",fps=25" << none;
+                << "0:v:0" << box + ",fps=25" << none << QString();
         }
         QTest::newRow("30 fps, columbus_avi")
             << probeJson(sized(1920, 1080, "30/1")) << "columbus_avi" << QList<Trait>{Trait::FrameRate}
-            << "0:v:0" << box + ",fps=25" << none;
+            << "0:v:0" << box + ",fps=25:start_time=0" << none << QString();
+        QTest::newRow("DV, columbus_avi: the rate from zero after the reshaping")
+            << probeJson(R"({"index":0,"codec_type":"video","codec_name":"dvvideo","width":720,"height":576,"sample_aspect_ratio":"16:15","pix_fmt":"yuv420p","avg_frame_rate":"25/1"})")
+            << "columbus_avi" << QList<Trait>{Trait::Interlaced, Trait::Anamorphic} << "0:v:0"
+            << "bwdif=mode=send_frame:parity=bff:deint=all,scale=trunc(iw*sar/2)*2:ih,setsar=1," + box +
+                   ",fps=25:start_time=0"
+            << none << QString();
         QTest::newRow("NTSC interlaced, columbus_mpeg2")
             << probeJson(QByteArray(sized(720, 480, "30000/1001")).replace("progressive", "bb"))
             << "columbus_mpeg2" << QList<Trait>{Trait::Interlaced, Trait::FrameRate} << "0:v:0"
-            << deinterlace + "," + box + ",fps=25" << none;
+            << deinterlace + "," + box + ",fps=25" << none << QString();
         QTest::newRow("30 fps, mp4_720 keeps the source's rate")
             << probeJson(sized(1920, 1080, "30/1")) << "mp4_720" << QList<Trait>{} << "0:v:0" << QString()
-            << none;
+            << none << QString();
         QTest::newRow("rate not given: the plain list") << probeJson(sized(1920, 1080, "0/0")) << "columbus"
-                                                        << QList<Trait>{} << "0:v:0" << QString() << none;
+                                                        << QList<Trait>{} << "0:v:0" << QString() << none << QString();
 
         // DV: the probe gives no field order; standard DV is bottom field first.
         const QByteArray dv =
@@ -292,41 +317,73 @@ private slots:
         const QString dvFields = "bwdif=mode=send_frame:parity=bff:deint=all";
         QTest::newRow("PAL DV, columbus")
             << probeJson(dv) << "columbus" << QList<Trait>{Trait::Interlaced, Trait::Anamorphic} << "0:v:0"
-            << dvFields + "," + square + "," + box << none;
+            << dvFields + "," + square + "," + box << none << QString();
         QTest::newRow("PAL DV, mp4_720")
             << probeJson(dv) << "mp4_720"
             << QList<Trait>{Trait::Interlaced, Trait::Anamorphic, Trait::Narrow, Trait::SmallerThanBox}
-            << "0:v:0" << dvFields + "," + square + "," + keepSize + ",setsar=1,format=yuv420p" << none;
+            << "0:v:0" << dvFields + "," + square + "," + keepSize + ",setsar=1,format=yuv420p" << none << QString();
         QTest::newRow("DV with a field order from the container")
             << probeJson(QByteArray(dv).replace("\"pix_fmt\"", "\"field_order\":\"tb\",\"pix_fmt\""))
             << "columbus" << QList<Trait>{Trait::Interlaced, Trait::Anamorphic} << "0:v:0"
-            << deinterlace + "," + square + "," + box << none;
+            << deinterlace + "," + square + "," + box << none << QString();
 
         const QByteArray late =
             R"({"index":1,"codec_type":"audio","sample_rate":"48000","start_time":"1.976009"})";
         QTest::newRow("late sound, columbus_avi")
             << probeJson(ordinaryVideo, late) << "columbus_avi" << QList<Trait>{Trait::LateAudio} << "0:v:0"
-            << QString() << QStringList{"-af", "aresample=first_pts=0"};
+            << QString() << none << QString();
+        QTest::newRow("late sound, mp4_720")
+            << probeJson(ordinaryVideo, late) << "mp4_720" << QList<Trait>{Trait::LateAudio} << "0:v:0"
+            << QString() << none << "aresample=first_pts=0";
         QTest::newRow("late sound, audio preset")
-            << probeJson(ordinaryVideo, late) << "mp3" << QList<Trait>{} << QString() << QString() << none;
+            << probeJson(ordinaryVideo, late) << "mp3" << QList<Trait>{} << QString() << QString() << none << QString();
         QTest::newRow("sound 5 ms late: with the picture")
             << probeJson(ordinaryVideo, R"({"index":1,"codec_type":"audio","start_time":"0.005"})")
-            << "mp4_720" << QList<Trait>{} << "0:v:0" << QString() << none;
+            << "mp4_720" << QList<Trait>{} << "0:v:0" << QString() << none << QString();
         const QByteArray high =
             R"({"index":1,"codec_type":"audio","sample_rate":"96000","start_time":"0.0"})";
         QTest::newRow("96 kHz, mp4_720")
             << probeJson(ordinaryVideo, high) << "mp4_720" << QList<Trait>{Trait::HighSampleRate} << "0:v:0"
-            << QString() << QStringList{"-ar", "48000"};
+            << QString() << QStringList{"-ar", "48000"} << QString();
         QTest::newRow("96 kHz, columbus sets its rate")
-            << probeJson(ordinaryVideo, high) << "columbus" << QList<Trait>{} << "0:v:0" << QString() << none;
+            << probeJson(ordinaryVideo, high) << "columbus" << QList<Trait>{} << "0:v:0" << QString() << none << QString();
         const QByteArray tmcd =
             R"(,{"index":2,"codec_type":"data","codec_tag_string":"tmcd","tags":{"timecode":"10:00:00:00"}})";
         QTest::newRow("timecode, mp4_1080")
             << probeJson(ordinaryVideo, R"({"index":1,"codec_type":"audio"})", tmcd) << "mp4_1080"
-            << QList<Trait>{Trait::Timecode} << "0:v:0" << QString() << QStringList{"-write_tmcd", "0"};
+            << QList<Trait>{Trait::Timecode} << "0:v:0" << QString() << QStringList{"-write_tmcd", "0"} << QString();
         QTest::newRow("timecode, columbus_mpeg2: no such track in MPEG-PS")
             << probeJson(ordinaryVideo, R"({"index":1,"codec_type":"audio"})", tmcd) << "columbus_mpeg2"
-            << QList<Trait>{} << "0:v:0" << QString() << none;
+            << QList<Trait>{} << "0:v:0" << QString() << none << QString();
+        // More channels than stereo: the one downmix and its limiter, in every preset, after the
+        // silence a late or anchored start puts in front.
+        const QString downmix = "aformat=channel_layouts=stereo,alimiter=limit=0.891:level=0:latency=1";
+        const QByteArray surround =
+            R"({"index":1,"codec_type":"audio","channels":6,"sample_rate":"48000","start_time":"0.000000"})";
+        for (const char *id : {"columbus", "columbus_mpeg2", "mp4_720", "mp4_1080", "compact", "m4a"}) {
+            QTest::addRow("5.1, %s", id) << probeJson(ordinaryVideo, surround) << id
+                                         << QList<Trait>{Trait::Downmix} << (QString(id) == "m4a" ? "" : "0:v:0")
+                                         << QString() << none << downmix;
+        }
+        for (const char *id : {"columbus_avi", "mp3"}) {
+            QTest::addRow("5.1, %s", id) << probeJson(ordinaryVideo, surround) << id
+                                         << QList<Trait>{Trait::Downmix} << (QString(id) == "mp3" ? "" : "0:v:0")
+                                         << QString() << none << "aresample=first_pts=0," + downmix;
+        }
+        QTest::newRow("7.1 starting late, mp4_720")
+            << probeJson(ordinaryVideo, QByteArray(surround).replace("6", "8").replace("0.000000", "2.0"))
+            << "mp4_720" << QList<Trait>{Trait::LateAudio, Trait::Downmix} << "0:v:0" << QString() << none
+            << "aresample=first_pts=0," + downmix;
+        QTest::newRow("mono: made stereo by -ac, nothing to limit")
+            << probeJson(ordinaryVideo, R"({"index":1,"codec_type":"audio","channels":1})") << "columbus"
+            << QList<Trait>{} << "0:v:0" << QString() << none << QString();
+        // A moving preview stored before the film: the larger picture is the film.
+        const QByteArray preview =
+            R"({"index":0,"codec_type":"video","codec_name":"h264","width":320,"height":180,"avg_frame_rate":"25/1","nb_frames":"1500"},)";
+        QTest::newRow("preview first, mp4_720")
+            << probeJson(preview + video("\"index\":0", "\"index\":1"),
+                         R"({"index":2,"codec_type":"audio","sample_rate":"48000"})")
+            << "mp4_720" << QList<Trait>{Trait::PictureNotFirst} << "0:1" << QString() << none << QString();
         QTest::newRow("everything at once, mp4_720")
             << probeJson(
                    pictureTrack +
@@ -338,7 +395,7 @@ private slots:
             << "0:1"
             << deinterlace + "," + square + "," + keepSize + "," +
                    QString(toHlg).replace("arib-std-b67", "smpte2084") + ",setsar=1,format=yuv420p"
-            << QStringList{"-af", "aresample=first_pts=0", "-ar", "48000", "-write_tmcd", "0"};
+            << QStringList{"-ar", "48000", "-write_tmcd", "0"} << "aresample=first_pts=0";
     }
     void traitsPerSource()
     {
@@ -348,6 +405,7 @@ private slots:
         QFETCH(QString, map);
         QFETCH(QString, filter);
         QFETCH(QStringList, extra);
+        QFETCH(QString, sound);
         const Preset preset = Presets::byId(presetId);
         const MediaInfo info = MediaInfo::fromJson(json);
         QCOMPARE(TranscodePlan::traits(preset, info, 0), traits);
@@ -355,8 +413,10 @@ private slots:
 
         // Everything but the picture map, the filter and the added options stays as it was.
         QStringList expected = plain(preset);
-        if (traits.contains(Trait::FrameRate))
+        if (traits.contains(Trait::FrameRate) && expected.contains("-r"))
             expected.remove(expected.indexOf("-r"), 2);
+        if (!sound.isEmpty())
+            expected = withAudioFilter(expected, sound);
         if (preset.hasVideo)
             expected[expected.indexOf("0:v:0")] = map;
         if (!filter.isEmpty())
@@ -434,6 +494,57 @@ private slots:
         QCOMPARE(FailureMessage::fromErrorLines(lines, "/v/Film.mkv", "/o/Tarnel Converted/Film.mp4",
                                                 "/o/Tarnel Converted/.Film.mp4.tarnel-720953.mp4"),
                  message);
+    }
+
+    // A stream that cannot be decoded is named by its kind; repeat notices are never a cause.
+    void streamFailures_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("message");
+        const QString damaged = "Error while decoding stream #0:1: Invalid data found when processing input";
+        QTest::newRow("damaged sound, its decoder's complaints and a repeat notice after it")
+            << QStringList{"[ac3 @ 0x55f2] invalid bitstream id", "[ac3 @ 0x55f2] unable to determine channel mode",
+                           damaged, "[vorbis @ 0x5569] Overread 8 bits", "    Last message repeated 5571 times"}
+            << "звуковая дорожка не читается: Film.mkv";
+        QTest::newRow("damaged sound, then the trailer") << QStringList{damaged, "Conversion failed!"}
+                                                         << "звуковая дорожка не читается: Film.mkv";
+        QTest::newRow("damaged picture")
+            << QStringList{"[h264 @ 0x1] error while decoding MB 3 4",
+                           "Error while decoding stream #0:0: Invalid data found when processing input"}
+            << "видеодорожка не читается: Film.mkv";
+        QTest::newRow("a decoder that cannot start")
+            << QStringList{"Error while opening decoder for input stream #0:1 : Invalid data found when "
+                           "processing input"}
+            << "звуковая дорожка не читается: Film.mkv";
+        QTest::newRow("a stream the probe did not list") << QStringList{"Error while decoding stream #0:5: x"}
+                                                         << "дорожка не читается: Film.mkv";
+        QTest::newRow("a full volume outweighs it")
+            << QStringList{damaged, "av_interleaved_write_frame(): No space left on device", "Conversion failed!"}
+            << "нет места на диске: Film.mp4";
+        QTest::newRow("a repeat notice after a cause")
+            << QStringList{"Some cause", "    Last message repeated 3 times", "Conversion failed!"} << "Some cause";
+        QTest::newRow("a repeat notice alone") << QStringList{"    Last message repeated 2 times"} << QString();
+        QTest::newRow("a repeat notice among trailers")
+            << QStringList{"Error while filtering: Cannot allocate memory", "Last message repeated 1 times",
+                           "Conversion failed!"}
+            << "Error while filtering: Cannot allocate memory";
+    }
+    void streamFailures()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, message);
+        FailureMessage::InputStreams streams;
+        streams.video = {0};
+        streams.audio = {1, 2};
+        QCOMPARE(FailureMessage::fromErrorLines(lines, "/v/Film.mkv", "/o/Tarnel Converted/Film.mp4",
+                                                "/o/Tarnel Converted/.Film.mp4.tarnel-720953.mp4", streams),
+                 message);
+        // The streams as the probe lists them.
+        const MediaInfo info = MediaInfo::fromJson(
+            probeJson(ordinaryVideo, R"({"index":1,"codec_type":"audio"},{"index":2,"codec_type":"audio"})"));
+        const FailureMessage::InputStreams probed = FailureMessage::InputStreams::of(info);
+        QCOMPARE(probed.video, QList<qint64>{0});
+        QCOMPARE(probed.audio, (QList<qint64>{1, 2}));
     }
 
     void genericLines_data()
