@@ -1,0 +1,33 @@
+// The sanitizers' defaults of the checked build (TARNEL_CHECKED, what `make test` builds): built
+// into every program of that build, so a test run directly, through ctest or as a child of a
+// script reports the same way. An environment's ASAN_OPTIONS / UBSAN_OPTIONS / LSAN_OPTIONS still
+// override single options. Why each choice: tests/SANITIZERS.md.
+
+extern "C" {
+
+// A report ends the process at once with status 1, which fails the test that ran it. The stacks
+// use the frame pointers the build keeps (fast unwinding).
+const char *__asan_default_options()
+{
+    return "halt_on_error=1:abort_on_error=0:exitcode=1:detect_leaks=1:check_initialization_order=1"
+           ":detect_stack_use_after_return=0:print_suppressions=0";
+}
+
+const char *__ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1:exitcode=1";
+}
+
+const char *__lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
+// Memory still held at exit that is not ours to free; each entry names the library's own function
+// (never one of ours), and why the memory is kept.
+const char *__lsan_default_suppressions()
+{
+    return "";
+}
+
+}
