@@ -1,7 +1,7 @@
 // The sanitizers' defaults of the checked build (TARNEL_CHECKED, what `make test` builds): built
 // into every program of that build, so a test run directly, through ctest or as a child of a
 // script reports the same way. An environment's ASAN_OPTIONS / UBSAN_OPTIONS / LSAN_OPTIONS still
-// override single options. Why each choice: tests/SANITIZERS.md.
+// override single options. Why each choice: README.md, «The checked test build».
 
 extern "C" {
 

@@ -699,10 +699,13 @@ int main(int argc, char *argv[])
     // stalled operations leave room for others.
     struct fuse_args fargs = FUSE_ARGS_INIT(int(args.size()), args.data());
     struct fuse *fuse = fuse_new(&fargs, &ops, sizeof ops, nullptr);
-    if (!fuse)
+    if (!fuse) {
+        fuse_opt_free_args(&fargs); // the library may have copied the arguments to add its own
         return 1;
+    }
     if (fuse_mount(fuse, mountPoint) != 0) {
         fuse_destroy(fuse);
+        fuse_opt_free_args(&fargs);
         return 1;
     }
     struct fuse_session *session = fuse_get_session(fuse);
@@ -723,5 +726,6 @@ int main(int argc, char *argv[])
     fuse_remove_signal_handlers(session);
     fuse_unmount(fuse);
     fuse_destroy(fuse);
+    fuse_opt_free_args(&fargs);
     return status == 0 ? 0 : 1;
 }
