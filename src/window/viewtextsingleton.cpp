@@ -63,8 +63,8 @@ void ViewTextSingleton::reveal(Job *job)
 
 void ViewTextSingleton::showInFileManager(const QUrl &output)
 {
-    Desktop::revealFile(output, [self = QPointer<ViewTextSingleton>(this)] {
+    Desktop::revealFile(output, [self = QPointer<ViewTextSingleton>(this)](const QString &why) {
         if (self)
-            emit self->revealFailed(PlatformTexts::revealFailed);
+            emit self->revealFailed(why);
     });
 }
