@@ -6,6 +6,9 @@ CMAKE_FLAGS ?=
 # `make install` copies the application, its desktop entry, D-Bus service, icons, metainfo,
 # manual page, copyright and changelog under PREFIX; `make uninstall` removes what it copied.
 PREFIX ?= /usr/local
+# `make test` builds and runs the suite in a folder of its own, with assertions and sanitizers on
+# (tests/README.md); `make run`, `make build` and `make bench` keep the plain build in BUILD.
+TEST_BUILD ?= build-test
 # `make package` builds the Debian package in its own release build, without tests.
 PACKAGE_BUILD ?= build-package
 
@@ -40,8 +43,15 @@ build: configure-all
 run: app
 	$(BUILD)/src/window/tarnel
 
-test: build
-	scripts/run-tests $(BUILD)
+# The checked test build: a Debug build (Qt's assertions) with the standard library's assertions,
+# AddressSanitizer and UndefinedBehaviorSanitizer (TARNEL_CHECKED in CMakeLists.txt).
+$(TEST_BUILD)/build.ninja: | test-deps
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNEL_CHECKED=ON \
+	  -DTARNEL_BUILD_TESTS=ON -DTARNEL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
+
+test: test-deps $(TEST_BUILD)/build.ninja
+	cmake --build $(TEST_BUILD)
+	scripts/run-tests $(TEST_BUILD)
 
 bench: build
 	scripts/run-bench $(BUILD)
@@ -61,4 +71,4 @@ package:
 	@ls $(PACKAGE_BUILD)/tarnel_*.deb
 
 clean:
-	rm -rf $(BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(PACKAGE_BUILD)

@@ -4,6 +4,10 @@
 #   A QTest executable registered with ctest under its own name.
 # tarnel_add_qml_test(NAME name SOURCES setup.cpp QML_DIR dir LIBS ...)
 #   A Qt Quick Test executable; one ctest entry per tst_*.qml file in QML_DIR.
+#
+# TIMEOUT (seconds, 300 unless given) only ends a suite that hangs: it is far above a suite's time
+# in the checked build with the machine loaded beside it, and waits inside the suites are on
+# conditions.
 
 function(tarnel_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -12,7 +16,7 @@ function(tarnel_add_test)
   target_compile_definitions(${T_NAME} PRIVATE TARNEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
@@ -24,7 +28,7 @@ function(tarnel_add_qml_test)
   target_compile_definitions(${T_NAME} PRIVATE
     QUICK_TEST_SOURCE_DIR="${T_QML_DIR}" TARNEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT 300)
   endif()
   file(GLOB qml_tests RELATIVE ${T_QML_DIR} CONFIGURE_DEPENDS ${T_QML_DIR}/tst_*.qml)
   foreach(qml ${qml_tests})

@@ -56,7 +56,8 @@ public:
     QUuid id() const { return m_id; }
     QString idText() const { return m_id.toString(QUuid::WithoutBraces); }
     QByteArray nativePath() const { return m_nativePath; }
-    // The source file (device and inode) when the job was made; none when nothing stood there.
+    // The source file (device and inode) when the job was listed; none when nothing stood there
+    // (or, for a job of JobList::add, until its list has read it off the main thread).
     std::optional<Files::FileId> sourceFile() const { return m_sourceFile; }
     QString path() const;
     QUrl url() const;
@@ -111,7 +112,7 @@ private:
 
     const QUuid m_id;
     const QByteArray m_nativePath;
-    const std::optional<Files::FileId> m_sourceFile;
+    std::optional<Files::FileId> m_sourceFile; // set once, on the main thread, by its list
     MediaInfo m_info;
     State m_state = State::Waiting;
     QString m_message;

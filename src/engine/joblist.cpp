@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QtConcurrent/qtconcurrenttask.h>
 
 namespace {
@@ -51,7 +52,35 @@ void JobList::add(const QList<QUrl> &urls)
         if (!native.isEmpty() && MediaFiles::isMediaPath(native) && !isListed(native))
             found.append({native, std::nullopt});
     }
+    const qsizetype first = count();
     appendJobs(found);
+    if (found.isEmpty())
+        return;
+    // The files' identities are read on a volume thread (a share that stopped answering holds
+    // that thread, not the window) and given to the jobs still listed when they come.
+    QList<QPointer<Job>> added;
+    QList<QByteArray> paths;
+    for (qsizetype i = first; i < count(); ++i) {
+        added << jobList().at(i).get();
+        paths << jobList().at(i)->nativePath();
+    }
+    Scheduling::answerOnVolume(
+        this,
+        [paths] {
+            QList<std::optional<Files::FileId>> files;
+            for (const QByteArray &path : paths)
+                files << Files::identity(path);
+            return files;
+        },
+        [this, added](const QList<std::optional<Files::FileId>> &files) {
+            for (qsizetype i = 0; i < added.size(); ++i) {
+                Job *job = added.at(i);
+                if (!job || !contains(job) || job->m_sourceFile || !files.at(i))
+                    continue;
+                job->m_sourceFile = files.at(i);
+                m_naming.addSource(*files.at(i));
+            }
+        });
 }
 
 void JobList::addExpanded(const QList<QUrl> &urls)
@@ -193,7 +222,7 @@ void JobList::appendJobs(const QList<Found> &found)
     QList<std::shared_ptr<Job>> added;
     added.reserve(found.size());
     for (const Found &f : found)
-        added.append(Job::create(f.path, f.file ? f.file : Files::identity(f.path)));
+        added.append(Job::create(f.path, f.file)); // read in the background, where it is read at all
     for (const auto &job : std::as_const(added)) {
         Job *j = job.get();
         j->m_listedIn = this;

@@ -6,6 +6,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace Scheduling {
 
@@ -59,6 +61,43 @@ void inBackground(std::function<void()> work)
 {
     if (!stopped)
         pool().start(std::move(work));
+}
+
+namespace {
+
+// Where a volume call's answer goes: the receiver while it lives. Its destruction clears the
+// pointer under the lock, and the answer is posted under the same lock, so it is either posted to
+// a living receiver (and dropped by Qt with it, should the receiver go before it is delivered) or
+// not posted at all.
+struct Reply
+{
+    std::mutex lock;
+    QObject *receiver = nullptr;
+    QMetaObject::Connection watch;
+};
+
+} // namespace
+
+void onVolume(QObject *receiver, std::function<std::function<void()>()> work)
+{
+    if (!receiver)
+        return;
+    auto reply = std::make_shared<Reply>();
+    reply->receiver = receiver;
+    reply->watch = QObject::connect(receiver, &QObject::destroyed, receiver, [reply] {
+        const std::lock_guard guard(reply->lock);
+        reply->receiver = nullptr;
+    }, Qt::DirectConnection);
+    volumePool().start([reply, work = std::move(work)] {
+        std::function<void()> answer = work();
+        const std::lock_guard guard(reply->lock);
+        if (!reply->receiver)
+            return;
+        QMetaObject::invokeMethod(reply->receiver, [reply, answer = std::move(answer)] {
+            QObject::disconnect(reply->watch);
+            answer();
+        }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace Scheduling

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QThreadPool>
 
 #include <functional>
@@ -26,5 +27,20 @@ void stopAll();
 
 // Runs `work` on the background pool. Nobody waits for it. After stopAll() it is dropped unrun.
 void inBackground(std::function<void()> work);
+
+// A file-system call asked for by the window: `work` runs on the volume pool and returns what to
+// do with its answer; that runs later on `receiver`'s thread, unless the receiver is gone by then
+// (then it is dropped, and so is an answer that comes after the end of the program). Nobody waits
+// for `work`: a call stuck on a stalled volume holds one volume thread, never the receiver's.
+void onVolume(QObject *receiver, std::function<std::function<void()>()> work);
+
+// The same, with the answer of `work` handed to `done` on the receiver's thread.
+template <typename Work, typename Done>
+void answerOnVolume(QObject *receiver, Work work, Done done)
+{
+    onVolume(receiver, [work = std::move(work), done = std::move(done)]() mutable -> std::function<void()> {
+        return [answer = work(), done = std::move(done)]() mutable { done(std::move(answer)); };
+    });
+}
 
 } // namespace Scheduling

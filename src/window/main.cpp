@@ -11,14 +11,40 @@
 #include "desktopsession.h"
 #include "dialoglook.h"
 #include "rendering.h"
+#include "scheduling.h"
 #include "termination.h"
 #include "translations.h"
 
 #include <cstdio>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Tarnel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_StylePlugin)
 Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
+
+namespace {
+
+DesktopArguments::Result readArguments(const QList<QByteArray> &arguments)
+{
+    DesktopArguments::Result items = DesktopArguments::read(arguments);
+    for (const QString &line : items.warnings)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return items;
+}
+
+// No display to open a window on: the items can still go to the window open in this session.
+int handOverWithoutWindow(int argc, char *argv[], const QList<QByteArray> &arguments)
+{
+    QCoreApplication app(argc, argv);
+    const DesktopArguments::Result items = readArguments(arguments);
+    ApplicationService service;
+    if (service.handOver(items.items) == ApplicationService::Start::HandedOver)
+        return 0;
+    std::fprintf(stderr, "tarnel: нет дисплея, на котором открыть окно\n");
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -26,19 +52,26 @@ int main(int argc, char *argv[])
     const CommandLine::Parsed command = CommandLine::parse(argc, argv);
     if (command.action != CommandLine::Action::Run)
         return CommandLine::answer(command);
-    const DesktopArguments::Result items = DesktopArguments::read(command.items);
-    for (const QString &line : items.warnings)
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 
     // Qt's own options are not read from the command line (every argument there is a file).
     int qtArgc = 1;
+    if (!ApplicationService::canShowWindow())
+        return handOverWithoutWindow(qtArgc, argv, command.items);
     // Before the application object: may ask OpenGL in a child process.
     const Rendering::Probe renderingProbe = Rendering::start(qtArgc, argv);
     // A widgets application: the open panels are widget file dialogs.
     QApplication app(qtArgc, argv);
-    // One window per session: a second start hands its files to the window that is open.
+    // One window per session: a second start hands its files to the window that is open. Only
+    // then are the arguments read here, before any window: a first start reads them after its
+    // window is up, on a volume thread (a file on a share that stopped answering must not keep the
+    // window from appearing).
+    std::optional<DesktopArguments::Result> items;
     ApplicationService service;
-    if (service.start(items.items) == ApplicationService::Start::HandedOver)
+    const auto handed = service.start([&] {
+        items = readArguments(command.items);
+        return items->items;
+    });
+    if (handed == ApplicationService::Start::HandedOver)
         return 0;
     DesktopSession::prepareApplication();
     Translations::install();
@@ -70,7 +103,13 @@ int main(int argc, char *argv[])
     // Files named on the command line or by later starts, dock progress, notices, no sleep
     // during a batch.
     DesktopSession desktop(&queue, window);
-    desktop.open(items.items);
+    if (items) {
+        desktop.open(items->items);
+    } else if (!command.items.isEmpty()) {
+        Scheduling::answerOnVolume(
+            &desktop, [arguments = command.items] { return readArguments(arguments); },
+            [&desktop](const DesktopArguments::Result &read) { desktop.open(read.items); });
+    }
     desktop.serve(service);
     return app.exec();
 }

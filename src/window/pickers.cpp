@@ -1,5 +1,7 @@
 #include "pickers.h"
 
+#include "scheduling.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -8,8 +10,10 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -21,7 +25,7 @@ class FilesAndFoldersDialog : public QFileDialog
 {
 public:
     explicit FilesAndFoldersDialog(const QString &caption)
-        : QFileDialog(nullptr, caption)
+        : QFileDialog(nullptr, caption, QDir::homePath())
     {
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::ExistingFiles);
@@ -112,14 +116,62 @@ bool haveWidgets()
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
+QString startFolderAfter(const QString &last)
+{
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+// How long a panel waits to learn whether its last folder is still there before it opens in the
+// home folder: the answer takes a few milliseconds, unless the folder is on a share that stopped
+// answering.
+constexpr int startFolderWaitMs = 2000;
+
+// The panel of each kind that is open or about to open: a second call raises it.
+QPointer<QFileDialog> &panelOf(Pickers::Panel panel)
+{
+    static QPointer<QFileDialog> panels[2];
+    return panels[panel == Pickers::Panel::Sources ? 0 : 1];
+}
+
+bool raiseOpenPanel(Pickers::Panel panel)
+{
+    QFileDialog *open = panelOf(panel);
+    if (!open)
+        return false;
+    if (open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+    }
+    return true;
+}
+
+// Shows `dialog` in the panel's start folder. Each panel is made in the home folder: made without
+// one, Qt's dialog would look on the main thread whether the folder any panel last showed is still
+// there. Whether the last folder is still there is asked on a
+// volume thread (a stalled share holds that thread, never the window); the panel opens with the
+// answer, or in the home folder when none has come in time.
+void showInStartFolder(QFileDialog *dialog, Pickers::Panel panel, QWindow *parent)
+{
+    panelOf(panel) = dialog;
+    QObject::connect(dialog, &QDialog::finished, dialog, [panel] { panelOf(panel) = nullptr; });
+    auto shown = std::make_shared<bool>(false);
+    const auto place = [dialog, parent = QPointer<QWindow>(parent), shown](const QString &folder) {
+        if (std::exchange(*shown, true))
+            return;
+        dialog->setDirectory(folder);
+        showOver(dialog, parent);
+    };
+    Scheduling::answerOnVolume(dialog, [last = lastFolder(panel)] { return startFolderAfter(last); }, place);
+    QTimer::singleShot(startFolderWaitMs, dialog, [place] { place(QDir::homePath()); });
+}
+
 } // namespace
 
 namespace Pickers {
 
 QString startFolder(Panel panel)
 {
-    const QString &last = lastFolder(panel);
-    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+    return startFolderAfter(lastFolder(panel));
 }
 
 void remember(Panel panel, const QString &folder)
@@ -129,11 +181,10 @@ void remember(Panel panel, const QString &folder)
 
 void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done)
 {
-    if (!haveWidgets())
+    if (!haveWidgets() || raiseOpenPanel(Panel::Sources))
         return;
     auto *dialog = new FilesAndFoldersDialog(message);
     dialog->setObjectName(QStringLiteral("filesAndFoldersDialog"));
-    dialog->setDirectory(startFolder(Panel::Sources));
     // Return in the name field can confirm the panel twice before it closes: its pick is taken once.
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done), taken = false]() mutable {
         if (std::exchange(taken, true))
@@ -160,20 +211,19 @@ void chooseFilesAndFolders(QWindow *parent, const QString &message, std::functio
         }
         done(urls);
     });
-    showOver(dialog, parent);
+    showInStartFolder(dialog, Panel::Sources, parent);
 }
 
 void chooseFolder(QWindow *parent, const QString &message, std::function<void(const QUrl &)> done)
 {
-    if (!haveWidgets())
+    if (!haveWidgets() || raiseOpenPanel(Panel::Output))
         return;
-    auto *dialog = new QFileDialog(nullptr, message);
+    auto *dialog = new QFileDialog(nullptr, message, QDir::homePath());
     dialog->setObjectName(QStringLiteral("folderDialog"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setOption(QFileDialog::ReadOnly, false); // the "new folder" button stays available
-    dialog->setDirectory(startFolder(Panel::Output));
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done)] {
         const QStringList chosen = dialog->selectedFiles();
         // The next time, the panel opens where the chosen folder is.
@@ -181,7 +231,7 @@ void chooseFolder(QWindow *parent, const QString &message, std::function<void(co
             remember(Panel::Output, QFileInfo(chosen.first()).absolutePath());
         done(chosen.isEmpty() ? QUrl() : QUrl::fromLocalFile(chosen.first()));
     });
-    showOver(dialog, parent);
+    showInStartFolder(dialog, Panel::Output, parent);
 }
 
 } // namespace Pickers

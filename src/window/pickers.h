@@ -16,7 +16,8 @@ namespace Pickers {
 enum class Panel { Sources, Output };
 
 // The folder a panel opens in: the user's home folder, then the folder of its last confirmed
-// pick in this run (while that folder still exists).
+// pick in this run (while that folder still exists). Asks the disk: the panels ask it off the
+// main thread, and open in the home folder when the answer does not come within two seconds.
 QString startFolder(Panel panel);
 // Records where a panel's pick was confirmed.
 void remember(Panel panel, const QString &folder);
@@ -24,6 +25,8 @@ void remember(Panel panel, const QString &folder);
 // Files and folders together, several at once. `parent` (may be null) is the window the dialog
 // stands over; `message` is shown as its title.
 void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done);
+
+// While a panel of a kind is open (or about to open), asking for another brings it to the front.
 
 // One folder; new folders can be made in the dialog.
 void chooseFolder(QWindow *parent, const QString &message, std::function<void(const QUrl &)> done);

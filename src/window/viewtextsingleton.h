@@ -57,13 +57,17 @@ public:
     Q_INVOKABLE void copyInstallCommand() const;
     // Shows `job`'s output in the file manager; nothing when the job has none. When the file is
     // gone, or neither a file manager nor the folder could be opened, `revealFailed` says why.
+    // Returns at once: whether the file is there is asked off the main thread.
     Q_INVOKABLE void reveal(Job *job);
 
 signals:
     void revealFailed(const QString &message);
 
 private:
+    void showInFileManager(const QUrl &output);
+
     const QString m_installCommand;
+    bool m_revealPending = false;
     const QString m_quitQuestion = ViewText::quitQuestion;
     const QString m_quitExplanation = ViewText::quitExplanation;
     const QString m_quitStay = ViewText::quitStay;

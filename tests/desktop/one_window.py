@@ -65,7 +65,7 @@ def pump(seconds):
         time.sleep(0.02)
 
 
-def wait_for(what, probe, timeout=30.0):
+def wait_for(what, probe, timeout=120.0):
     return accessible.wait_for(what, probe, fail, timeout, pause=lambda: pump(0.25))
 
 
@@ -84,7 +84,7 @@ def start(args, cwd, **extra):
     return p
 
 
-def finished(p, timeout=30):
+def finished(p, timeout=120):
     try:
         return p.wait(timeout)
     except subprocess.TimeoutExpired:

@@ -45,7 +45,7 @@ bool ffmpeg(const QStringList &arguments)
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("/usr/bin/ffmpeg"),
             QStringList{"-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool makeVideo(const QString &path, int seconds)
@@ -436,7 +436,7 @@ void TestDesktop::answeredWithoutWindow()
     tarnel.setStandardInputFile(QProcess::nullDevice());
     tarnel.start(QStringLiteral(TARNEL_BINARY), arguments);
     // A window would keep it running.
-    QVERIFY(tarnel.waitForFinished(10000));
+    QVERIFY(tarnel.waitForFinished(60000));
     QCOMPARE(tarnel.exitStatus(), QProcess::NormalExit);
     const QString stdOut = QString::fromUtf8(tarnel.readAllStandardOutput());
     const QString stdErr = QString::fromUtf8(tarnel.readAllStandardError());

@@ -25,7 +25,7 @@ def find_app(name="tarnel"):
     return None
 
 
-def wait_for(what, probe, fail, timeout=20.0, pause=lambda: time.sleep(0.25)):
+def wait_for(what, probe, fail, timeout=90.0, pause=lambda: time.sleep(0.25)):
     """The first true answer of `probe`; `fail` is told what was awaited when none comes within
     `timeout` seconds. The tree changes under the probe while the window rebuilds: an error while
     looking counts as no answer yet."""

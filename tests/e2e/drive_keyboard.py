@@ -35,7 +35,7 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, probe, timeout=20.0):
+def wait_for(what, probe, timeout=90.0):
     return accessible.wait_for(what, probe, fail, timeout)
 
 
@@ -89,7 +89,7 @@ def type_text(text):
     time.sleep(0.3)
 
 
-def step(what, keys, expect_role=None, expect_name=None, timeout=10.0):
+def step(what, keys, expect_role=None, expect_name=None, timeout=60.0):
     """Presses `keys` (a list), then waits until the focused control is the one expected and
     records its name."""
     for combo in keys:
@@ -186,19 +186,19 @@ shot("keyboard-1-settings.png")
 
 # 3. Start, stop.
 step("start", ["ctrl+Return"], "push button", "Остановить")
-step("stop", ["space"], "push button", "Конвертировать", timeout=20)
+step("stop", ["space"], "push button", "Конвертировать", timeout=90)
 
 # 4. Clear the stopped jobs (the keyboard goes to the add button) and add them again.
 step("clear", ["ctrl+Delete"], "push button", "Добавить файлы")
 add_through_panel("add again")
 point_at(window)
 wait_for("two files in the list again", lambda: any(n.getRoleName() == "paragraph" and (n.name or "").startswith("2 ")
-                                                   for n in walk(window)), timeout=40)
+                                                   for n in walk(window)), timeout=120)
 
 # 5. Start; at the batch's end the keyboard is on the reveal button.
 step("start again", ["ctrl+Return"], "push button", "Остановить")
 shot("keyboard-2-running.png")
-reveal = step("batch end", [], "push button", "Показать в папке", timeout=60)
+reveal = step("batch end", [], "push button", "Показать в папке", timeout=180)
 shot("keyboard-3-done.png")
 
 out_folder = os.path.join(media, "Tarnel Converted")
@@ -228,7 +228,7 @@ def shown():
         return [line.split(" ", 1) for line in lines.read().splitlines()]
 
 
-calls = wait_for("the file manager's ShowItems call", shown, timeout=10)
+calls = wait_for("the file manager's ShowItems call", shown, timeout=60)
 expected = os.path.join(out_folder, "clip 2 ролик.mp4")
 if len(calls) != 1 or urllib.parse.unquote(urllib.parse.urlparse(calls[0][1]).path) != expected:
     fail(f"unexpected file manager calls {calls}")

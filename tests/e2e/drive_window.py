@@ -36,7 +36,7 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(what, probe, timeout=20.0):
+def wait_for(what, probe, timeout=90.0):
     return accessible.wait_for(what, probe, fail, timeout)
 
 
@@ -148,7 +148,7 @@ shot(app, "e2e-4-settings.png")
 # 3. Convert.
 start = wait_for("the start button", lambda: bring(window, "push button", "Конвертировать"))
 do(start, "Press")
-wait_for("the stop button", lambda: bring(window, "push button", "Остановить"), timeout=5)
+wait_for("the stop button", lambda: bring(window, "push button", "Остановить"), timeout=60)
 
 if app_pid is not None:
     # The session ends the application in the middle of the first conversion.
@@ -156,7 +156,7 @@ if app_pid is not None:
     wait_for("ffmpeg writing its output", lambda: os.path.isdir(out_folder) and os.listdir(out_folder))
     os.kill(app_pid, signal.SIGTERM)
     wait_for("the application to exit", lambda: not os.path.exists(f"/proc/{app_pid}")
-             or open(f"/proc/{app_pid}/stat").read().split()[2] == "Z", timeout=15)
+             or open(f"/proc/{app_pid}/stat").read().split()[2] == "Z", timeout=60)
     left = subprocess.run(["pgrep", "-f", out_folder], capture_output=True, text=True).stdout
     if left:
         fail(f"ffmpeg outlived the application: {left}")
@@ -170,7 +170,7 @@ if counter is None:
     fail("no running counter in the header")
 shot(app, "e2e-5-running.png")
 reveal = wait_for("the reveal button after the batch",
-                  lambda: bring(window, "push button", "Показать в папке"), timeout=40)
+                  lambda: bring(window, "push button", "Показать в папке"), timeout=180)
 if bring(window, "push button", "Остановить") is not None:
     fail("the stop button is still shown after the batch")
 if bring(window, "push button", "Конвертировать") is None:
@@ -204,7 +204,7 @@ def shown():
         return [line.split(" ", 1) for line in lines.read().splitlines()]
 
 
-calls = wait_for("the file manager's ShowItems call", shown, timeout=10)
+calls = wait_for("the file manager's ShowItems call", shown, timeout=60)
 expected = os.path.join(out_folder, "clip 2 ролик.mp4")
 if len(calls) != 1 or calls[0][0] != "ShowItems" or \
         urllib.parse.unquote(urllib.parse.urlparse(calls[0][1]).path) != expected:

@@ -21,6 +21,9 @@
 
 namespace EngineTesting {
 
+// How long a test waits for ffmpeg or ffprobe making or reading its media.
+constexpr int toolBoundMs = 300000;
+
 // Runs the real ffmpeg; true when it exited with status 0.
 inline bool ffmpeg(const QStringList &arguments)
 {
@@ -30,7 +33,8 @@ inline bool ffmpeg(const QStringList &arguments)
             QStringList{QStringLiteral("-y"), QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                         QStringLiteral("error")} +
                 arguments);
-    if (!p.waitForFinished(30000))
+    // Bound only against a hang: a loaded machine can take long over even a short clip.
+    if (!p.waitForFinished(toolBoundMs))
         return false;
     if (p.exitCode() != 0)
         qWarning() << p.readAllStandardError();
@@ -69,7 +73,7 @@ inline QJsonObject probe(const QString &path)
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("/usr/bin/ffprobe"),
             {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
-    p.waitForFinished(30000);
+    p.waitForFinished(toolBoundMs);
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 

@@ -24,7 +24,7 @@ class TestProbe : public QObject
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
-        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(p.waitForFinished(300000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     }
 

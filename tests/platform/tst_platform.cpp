@@ -3,6 +3,7 @@
 #include "naturalorder.h"
 #include "numbers.h"
 #include "process.h"
+#include "scheduling.h"
 #include "termination.h"
 
 #include <QDir>
@@ -10,6 +11,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+#include <memory>
 
 #include <cerrno>
 #include <clocale>
@@ -362,6 +368,41 @@ private slots:
             "40 22 8:17 / /media/u/STICK rw,nosuid shared:5 - vfat /dev/sdb1 rw,fmask=0022\n"
             "41 22 0:50 / /tmp/my\\040stick rw,nosuid shared:6 - fuse.fusefat /dev/fuse rw\n";
         QCOMPARE(Files::mountType(path, table), type);
+    }
+
+    // A volume call's answer comes back on the receiver's thread; the call itself ran elsewhere.
+    // A receiver gone before the answer gets nothing (and nothing runs on a dead object), however
+    // late the answer comes.
+    void volumeAnswerReachesOnlyALivingReceiver()
+    {
+        QObject receiver;
+        QThread *worker = nullptr;
+        QThread *answeredOn = nullptr;
+        Scheduling::answerOnVolume(
+            &receiver, [&worker] { worker = QThread::currentThread(); return 42; },
+            [&answeredOn](int answer) {
+                QCOMPARE(answer, 42);
+                answeredOn = QThread::currentThread();
+            });
+        QTRY_VERIFY(answeredOn);
+        QCOMPARE(answeredOn, QThread::currentThread());
+        QVERIFY(worker && worker != QThread::currentThread());
+
+        // The answer is held back until the receiver is gone.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto done = std::make_shared<std::atomic_bool>(false);
+        auto answered = std::make_shared<std::atomic_bool>(false);
+        {
+            auto gone = std::make_unique<QObject>();
+            Scheduling::answerOnVolume(
+                gone.get(), [released, done] { released.wait(); done->store(true); return 1; },
+                [answered](int) { answered->store(true); });
+        }
+        release.set_value();
+        QTRY_VERIFY(done->load());
+        QTest::qWait(100); // the turn in which an answer would have been delivered
+        QVERIFY(!answered->load());
     }
 
     void runReportsALaunchFailure()

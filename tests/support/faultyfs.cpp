@@ -714,7 +714,7 @@ int main(int argc, char *argv[])
     struct fuse_args fargs = FUSE_ARGS_INIT(int(args.size()), args.data());
     struct fuse *fuse = fuse_new(&fargs, &ops, sizeof ops, nullptr);
     if (!fuse) {
-        fuse_opt_free_args(&fargs);
+        fuse_opt_free_args(&fargs); // the library may have copied the arguments to add its own
         return 1;
     }
     if (fuse_mount(fuse, mountPoint) != 0) {

@@ -1,9 +1,11 @@
 #include "pickers.h"
+#include "volumes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <chrono>
 
 #include <optional>
 
@@ -141,6 +145,48 @@ private slots:
         // A cancelled panel changed nothing; the confirmed one moves the next start there.
         QCOMPARE(Pickers::startFolder(Pickers::Panel::Output), QDir(m_dir.path()).absolutePath());
         QCOMPARE(Pickers::startFolder(Pickers::Panel::Sources), QDir(m_dir.path()).absolutePath());
+    }
+
+    // The panel opens in its last folder while that is there; when the folder is on a share that
+    // stopped answering, the window is not held: the panel opens in the home folder.
+    void aStalledLastFolderIsNotWaitedFor()
+    {
+        using namespace std::chrono_literals;
+        TestVolumes::FaultyVolume volume;
+        if (!volume.mounted())
+            QSKIP(qPrintable(volume.why()));
+        QVERIFY(QDir(volume.backingPath()).mkpath(QStringLiteral("Films")));
+        const QString films = volume.filePath(QStringLiteral("Films"));
+        // Where the last folder answers, the panel opens there.
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Last")));
+        Pickers::remember(Pickers::Panel::Output, m_dir.filePath(QStringLiteral("Last")));
+        Pickers::chooseFolder(nullptr, QStringLiteral("x"), [](const QUrl &) {});
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(QStringLiteral("folderDialog"))));
+        QCOMPARE(dialog->directory().absolutePath(), m_dir.filePath(QStringLiteral("Last")));
+        dialog->reject();
+        QTRY_VERIFY(!openDialog(QStringLiteral("folderDialog")));
+
+        Pickers::remember(Pickers::Panel::Output, films);
+        // Lifts itself after a minute: a panel that waits on the share would open only then.
+        volume.stallFor(60s, QStringLiteral("/Films"));
+        QElapsedTimer asked;
+        asked.start();
+        Pickers::chooseFolder(nullptr, QStringLiteral("x"), [](const QUrl &) {});
+        // Asked again while it opens, the panel is not opened twice.
+        Pickers::chooseFolder(nullptr, QStringLiteral("x"), [](const QUrl &) {});
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openDialog(QStringLiteral("folderDialog"))), 30000);
+        QVERIFY2(asked.elapsed() < 30000, "the panel waited for the share");
+        QCOMPARE(dialog->directory().absolutePath(), QDir::homePath());
+        QTRY_VERIFY(volume.operations().contains(QStringLiteral("getattr\t/Films")));
+        int panels = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            panels += widget->objectName() == QStringLiteral("folderDialog") && widget->isVisible();
+        QCOMPARE(panels, 1);
+        dialog->reject();
+        QTRY_VERIFY(!openDialog(QStringLiteral("folderDialog")));
+        volume.unstall();
+        Pickers::remember(Pickers::Panel::Output, QString());
     }
 
     // A path typed into the name field, key by key from another folder: the folders the text

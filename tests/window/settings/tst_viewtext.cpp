@@ -6,9 +6,12 @@
 #include "../support/jobtesting.h"
 #include "viewtext.h"
 #include "viewtextsingleton.h"
+#include "volumes.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,6 +81,7 @@ private slots:
     void revealWithoutAnyOpener();
     void revealIgnoresNonLocalUrls();
     void revealOfAJobWithoutOutputDoesNothing();
+    void revealOnAStalledShareKeepsTheWindowGoing();
 };
 
 void TestViewText::counter_data()
@@ -306,7 +310,7 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QSignalSpy failed(&view, &ViewTextSingleton::revealFailed);
     JobTesting::setOutputURL(job, QUrl::fromLocalFile(output));
     view.reveal(&job);
-    QCOMPARE(failed.size(), 1);
+    QTRY_COMPARE(failed.size(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Файла «Film.mp4» больше нет"));
     QTest::qWait(100);
     QVERIFY(manager.calls.isEmpty());
@@ -319,6 +323,51 @@ void TestViewText::revealOfAJobWithoutOutputDoesNothing()
     QTRY_COMPARE(manager.calls.size(), 1);
     QCOMPARE(failed.size(), 1);
 
+    manager.withdraw();
+}
+
+// «Показать в папке» for an output on a share that stopped answering: the press returns at once
+// and the window's event loop keeps turning while the share stalls; once it answers, the file
+// manager is asked.
+void TestViewText::revealOnAStalledShareKeepsTheWindowGoing()
+{
+    using namespace std::chrono_literals;
+    TestVolumes::FaultyVolume volume;
+    if (!volume.mounted())
+        QSKIP(qPrintable(volume.why()));
+    FakeFileManager manager;
+    QVERIFY(manager.publish());
+    QFile file(volume.backingPath() + QStringLiteral("/Film.mp4"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    Job job(QByteArray("/tmp/Film.mkv"));
+    JobTesting::setState(job, State::Done);
+    JobTesting::setOutputURL(job, QUrl::fromLocalFile(volume.filePath(QStringLiteral("Film.mp4"))));
+    ViewTextSingleton view;
+    QSignalSpy failed(&view, &ViewTextSingleton::revealFailed);
+
+    // Lifts itself after a minute: a reveal that waits on the share would return only then.
+    volume.stallFor(60s, QStringLiteral("/"));
+    QElapsedTimer pressed;
+    pressed.start();
+    view.reveal(&job);
+    view.reveal(&job); // a second press while the first awaits its answer asks nothing more
+    QVERIFY2(pressed.elapsed() < 30000, "the press waited for the share");
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    tick.start(20);
+    QTRY_VERIFY(ticks >= 10);
+    QTRY_VERIFY(volume.operations().contains(QStringLiteral("getattr\t/Film.mp4")));
+    QVERIFY(manager.calls.isEmpty());
+    QVERIFY(failed.isEmpty());
+
+    volume.unstall();
+    QTRY_COMPARE(manager.calls.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(manager.calls.size(), 1);
+    QVERIFY(failed.isEmpty());
     manager.withdraw();
 }
 
