@@ -1,5 +1,8 @@
 #include "pickers.h"
 
+#include "mediafiles.h"
+#include "rememberedchoices.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
@@ -61,11 +64,10 @@ void showOver(QFileDialog *dialog, QWindow *parent)
     dialog->activateWindow();
 }
 
-// Where each panel opened its last confirmed pick, for this run of the program.
-QString &lastFolder(Pickers::Panel panel)
+// Where each panel's last pick was confirmed is kept between launches.
+QString panelKey(Pickers::Panel panel)
 {
-    static QString folders[2];
-    return folders[panel == Pickers::Panel::Sources ? 0 : 1];
+    return panel == Pickers::Panel::Sources ? QStringLiteral("sources") : QStringLiteral("output");
 }
 
 bool haveWidgets()
@@ -79,13 +81,22 @@ namespace Pickers {
 
 QString startFolder(Panel panel)
 {
-    const QString &last = lastFolder(panel);
+    const QString last = RememberedChoices::panelFolder(panelKey(panel));
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+QStringList sourceFilters()
+{
+    QStringList patterns;
+    for (const QString &ext : MediaFiles::extensions())
+        patterns << QStringLiteral("*.") + ext;
+    return {QStringLiteral("Видео и звук (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+            QStringLiteral("Все файлы (*)")};
 }
 
 void remember(Panel panel, const QString &folder)
 {
-    lastFolder(panel) = folder;
+    RememberedChoices::keepPanelFolder(panelKey(panel), folder);
 }
 
 void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done)
@@ -94,6 +105,7 @@ void chooseFilesAndFolders(QWindow *parent, const QString &message, std::functio
         return;
     auto *dialog = new FilesAndFoldersDialog(message);
     dialog->setObjectName(QStringLiteral("filesAndFoldersDialog"));
+    dialog->setNameFilters(sourceFilters());
     dialog->setDirectory(startFolder(Panel::Sources));
     // Return in the name field can confirm the panel twice before it closes: its pick is taken once.
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done), taken = false]() mutable {
