@@ -80,12 +80,19 @@ QString newConnectionName()
     return QStringLiteral("tarnel-udisks-%1").arg(++counter);
 }
 
+QString systemBusAddress()
+{
+    // Read at every connection: the D-Bus library keeps the first address it was given.
+    const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    return address.isEmpty() ? QStringLiteral("unix:path=/var/run/dbus/system_bus_socket") : address;
+}
+
 } // namespace
 
 // Never the shared system-bus connection: the bus may have gone and come back (a daemon
 // restarted), and a blocking call here must not wait on anyone else's.
 SystemBus::SystemBus()
-    : m_name(newConnectionName()), m_connection(QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_name))
+    : m_name(newConnectionName()), m_connection(QDBusConnection::connectToBus(systemBusAddress(), m_name))
 {
 }
 

@@ -276,7 +276,8 @@ ImageVolume::ImageVolume(Kind kind, qint64 bytes, const QString &label)
     if (kind == Kind::Fat32) {
         // In the foreground, as a child that the kernel ends with this process.
         Processes::prepareChild(m_fuse);
-        m_fuse.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_fuse.setStandardOutputFile(QProcess::nullDevice());
+        m_fuse.setStandardErrorFile(QProcess::nullDevice());
         m_fuse.start(fuse, {"-f", "-o", "rw+", image, m_mount});
     } else {
         if (::geteuid() != 0) {
@@ -290,7 +291,6 @@ ImageVolume::ImageVolume(Kind kind, qint64 bytes, const QString &label)
             return;
         }
         m_device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
-        m_fuse.setProcessChannelMode(QProcess::ForwardedChannels);
         // -d: in the foreground (and its debug output, left out).
         m_fuse.setStandardOutputFile(QProcess::nullDevice());
         m_fuse.setStandardErrorFile(QProcess::nullDevice());

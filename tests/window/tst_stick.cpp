@@ -233,7 +233,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(TrackChoice, choice);
         QCOMPARE(RememberedChoices::trackFromKey(key), choice);
-        if (key != QLatin1String("Русская"))
+        if (QString(QTest::currentDataTag()) != QLatin1String("unknown reads as first"))
             QCOMPARE(RememberedChoices::trackKey(choice), key);
     }
 
@@ -362,7 +362,7 @@ private slots:
                                             << "CARSTICK — флешка FAT32";
         QTest::newRow("the home disk") << facts("ext4", "", 500 * GB, 84'700'000'000, false) << 0
                                        << "диск ext4, свободно 84,7 ГБ";
-        QTest::newRow("type unknown") << facts("", "", -1, 2'000'000, false) << 0 << "диск, свободно 2 МБ";
+        QTest::newRow("type unknown") << facts("", "", -1, 2'000'000, false) << 0 << "диск, свободно 2,0 МБ";
         QTest::newRow("sources on three volumes") << facts("ext4", "", -1, 84'700'000'000, false) << 2
                                                   << "диск ext4, свободно 84,7 ГБ (и ещё 2)";
         QTest::newRow("no mount") << VolumeFacts::Facts{} << 0 << "";
@@ -390,7 +390,7 @@ private slots:
         QTest::newRow("ext4, the MPEG-2 fallback") << "columbus_mpeg2" << facts("ext4", "", 8 * GB, 1, true)
                                                    << "Магнитола читает только FAT32, а эта флешка — ext4";
         QTest::newRow("FAT32 64 GB") << "columbus" << facts("vfat", "", 64 * GB, 1, true)
-                                     << "Магнитола читает флешки FAT32 до 32 ГБ, а эта — 64 ГБ";
+                                     << "Магнитола читает флешки FAT32 до 32 ГБ, а эта — 64,0 ГБ";
         QTest::newRow("another preset") << "mp4_720" << exfat << "";
         QTest::newRow("not a stick") << "columbus" << facts("ext4", "", 500 * GB, 1, false) << "";
         QTest::newRow("type unknown") << "columbus" << facts("", "", 8 * GB, 1, true) << "";
@@ -421,7 +421,7 @@ private slots:
                                      << "^CARSTICK — флешка FAT32$" << "";
         QTest::newRow("FAT32 stick of 64 GB") << ImageVolume::Kind::Fat32 << true << 64 * GB << "vfat"
                                               << "^CARSTICK — флешка FAT32$"
-                                              << "Магнитола читает флешки FAT32 до 32 ГБ, а эта — 64 ГБ";
+                                              << "Магнитола читает флешки FAT32 до 32 ГБ, а эта — 64,0 ГБ";
         QTest::newRow("exFAT stick") << ImageVolume::Kind::ExFat << true << 64 * GB << "exfat"
                                      << "^CARSTICK — флешка exFAT, свободно 6\\d,\\d МБ$"
                                      << "Магнитола читает только FAT32, а эта флешка — exFAT";
@@ -594,13 +594,16 @@ private slots:
     // Presets without an estimate are not checked: the batch starts at once.
     void noEstimateNoCheck()
     {
+        // The presets that encode to a quality.
+        QString unbounded;
+        for (const Preset &p : Presets::all())
+            if (!OutputEstimate::maxOutputBytes(p, 60.0))
+                unbounded = p.id;
+        QVERIFY(!unbounded.isEmpty());
         ConversionQueue queue;
-        queue.settings()->setPresetId(QStringLiteral("mp3"));
-        QVERIFY(!OutputEstimate::maxOutputBytes(queue.settings()->preset(), 60.0).has_value() ||
-                queue.settings()->preset().id == QStringLiteral("mp3"));
-        if (OutputEstimate::maxOutputBytes(queue.settings()->preset(), 60.0))
-            QSKIP("the MP3 preset is bounded: the check covers it");
+        queue.settings()->setPresetId(unbounded);
         queue.list()->add({url(m_sample)});
+        waitForProbes(queue);
         QSignalSpy started(queue.runner(), &BatchRunner::batchStarted);
         queue.runner()->start();
         QCOMPARE(started.size(), 1);
