@@ -34,6 +34,7 @@ QString RememberedChoices::filePath()
 RememberedChoices::RememberedChoices(ConversionSettings &settings, QObject *parent)
     : QObject(parent), m_settings(settings), m_store(openStore())
 {
+    m_writer.setMaxThreadCount(1);
     m_restoring = true;
     if (const QString id = m_store->value(presetKey).toString(); !id.isEmpty())
         m_settings.setPreset(Presets::byId(id));
@@ -60,6 +61,19 @@ RememberedChoices::~RememberedChoices()
     // The look at the folder may still be blocked on a volume that does not answer; it only
     // returns a value, so it is left to end on its own.
     disconnect(&m_folderCheck, nullptr, this, nullptr);
+    m_writer.waitForDone();
+}
+
+void RememberedChoices::write(const QString &key, const QVariant &value)
+{
+    m_writer.start([key, value] {
+        const auto store = openStore();
+        if (value.isValid())
+            store->setValue(key, value);
+        else
+            store->remove(key);
+        store->sync();
+    });
 }
 
 void RememberedChoices::folderLookedAt()
@@ -82,16 +96,14 @@ void RememberedChoices::keepPreset()
 {
     if (m_restoring)
         return;
-    m_store->setValue(presetKey, m_settings.preset().id);
-    m_store->sync();
+    write(presetKey, m_settings.preset().id);
 }
 
 void RememberedChoices::keepTrack()
 {
     if (m_restoring)
         return;
-    m_store->setValue(trackKeyName, trackKey(m_settings.trackChoice()));
-    m_store->sync();
+    write(trackKeyName, trackKey(m_settings.trackChoice()));
 }
 
 void RememberedChoices::keepFolder()
@@ -103,11 +115,7 @@ void RememberedChoices::keepFolder()
         emit folderSettledChanged();
     }
     const QByteArray path = m_settings.outputDirectoryPath();
-    if (path.isEmpty())
-        m_store->remove(folderKey);
-    else
-        m_store->setValue(folderKey, QFile::decodeName(path));
-    m_store->sync();
+    write(folderKey, path.isEmpty() ? QVariant() : QVariant(QFile::decodeName(path)));
 }
 
 QSize RememberedChoices::windowSize() const
@@ -119,8 +127,7 @@ void RememberedChoices::keepWindowSize(const QSize &size)
 {
     if (!size.isValid())
         return;
-    m_store->setValue(windowKey, size);
-    m_store->sync();
+    write(windowKey, size);
 }
 
 QString RememberedChoices::missingFolderNote(const QString &path)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
+#include <QVariant>
 
 #include <memory>
 
@@ -60,6 +62,8 @@ private:
     void keepTrack();
     void keepFolder();
     void folderLookedAt();
+    // Writes one kept value (none: removes it) off the main thread, in the order asked.
+    void write(const QString &key, const QVariant &value);
 
     ConversionSettings &m_settings;
     std::unique_ptr<QSettings> m_store;
@@ -67,4 +71,5 @@ private:
     bool m_folderSettled = false;
     bool m_restoring = false;
     QFutureWatcher<bool> m_folderCheck;
+    QThreadPool m_writer; // one thread: the writes keep their order; waited for on the way out
 };

@@ -148,7 +148,14 @@ void VolumeStatus::showFacts(const QList<Looked> &looked)
             m_shown.append(l);
         }
     }
-    const QString line = m_shown.isEmpty() ? QString() : VolumeText::factsLine(m_shown.first().facts, int(m_shown.size()) - 1);
+    QString line;
+    if (!m_shown.isEmpty()) {
+        VolumeFacts::Facts first = m_shown.first().facts;
+        // A stick chosen as the folder itself: its label is the line above already.
+        if (m_queue && NativeUrl::fileName(m_queue->settings()->outputDirectoryPath()) == first.label.toUtf8())
+            first.label.clear();
+        line = VolumeText::factsLine(first, int(m_shown.size()) - 1);
+    }
     if (line != m_factsLine) {
         m_factsLine = line;
         emit factsChanged();
