@@ -5,6 +5,8 @@
 #include "volumetext.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -148,9 +150,12 @@ void VolumeStatus::showFacts(const QList<Looked> &looked)
             m_shown.append(l);
         }
     }
+    // The line is for sticks and cards, what the errand is about: a fixed disk needs no words
+    // (and the settings column keeps its room for the preset's description).
     QString line;
-    if (!m_shown.isEmpty()) {
-        VolumeFacts::Facts first = m_shown.first().facts;
+    const auto stick = std::find_if(m_shown.cbegin(), m_shown.cend(), [](const Looked &l) { return l.facts.removable; });
+    if (stick != m_shown.cend()) {
+        VolumeFacts::Facts first = stick->facts;
         // A stick chosen as the folder itself: its label is the line above already.
         if (m_queue && NativeUrl::fileName(m_queue->settings()->outputDirectoryPath()) == first.label.toUtf8())
             first.label.clear();

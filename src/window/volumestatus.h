@@ -23,6 +23,8 @@ class VolumeStatus : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ConversionQueue *queue READ queue WRITE setQueue NOTIFY queueChanged)
+    // The destination stick: «CARSTICK — флешка FAT32, свободно 12,9 ГБ»; empty when the outputs
+    // go to fixed disks only.
     Q_PROPERTY(QString factsLine READ factsLine NOTIFY factsChanged)
     Q_PROPERTY(QString warning READ warning NOTIFY factsChanged)
     Q_PROPERTY(bool ejectOffered READ ejectOffered NOTIFY ejectChanged)

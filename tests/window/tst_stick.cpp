@@ -65,10 +65,16 @@ QUrl url(const QString &path)
     return QUrl::fromLocalFile(path);
 }
 
+// Every job's probe has answered (within one bound for all of them).
 void waitForProbes(ConversionQueue &queue)
 {
-    for (const auto &job : queue.list()->jobList())
-        QTRY_VERIFY_WITH_TIMEOUT(job->info().duration > 0, slowMachineMs);
+    const auto probed = [&queue] {
+        for (const auto &job : queue.list()->jobList())
+            if (job->info().duration <= 0)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(probed(), "every source probed", slowMachineMs);
 }
 
 QStringList names(const QList<MediaFiles::Found> &found, const QString &root)
@@ -413,6 +419,8 @@ private slots:
         QTest::addColumn<QString>("fileSystem");
         QTest::addColumn<QString>("line");       // a regular expression
         QTest::addColumn<QString>("warning");
+        // Without udisks2 a loop device or a FUSE image is no stick: the facts are read, the
+        // window shows none.
         QTest::newRow("FAT32, no udisks2") << ImageVolume::Kind::Fat32 << false << qint64(0) << "vfat"
                                            << "^диск FAT32$" << "";
         QTest::newRow("exFAT, no udisks2") << ImageVolume::Kind::ExFat << false << qint64(0) << "exfat"
@@ -460,9 +468,16 @@ private slots:
         VolumeStatus status;
         status.setQueue(&queue);
         queue.settings()->setOutputDirectory(url(volume.path() + QStringLiteral("/Films")));
-        QTRY_VERIFY_WITH_TIMEOUT(!status.factsLine().isEmpty(), 10000);
-        QTRY_VERIFY2_WITH_TIMEOUT(QRegularExpression(line).match(status.factsLine()).hasMatch(),
-                                  qPrintable(status.factsLine()), 10000);
+        if (!udisks) {
+            QVERIFY2(QRegularExpression(line).match(VolumeText::factsLine(raw)).hasMatch(),
+                     qPrintable(VolumeText::factsLine(raw)));
+            QTest::qWait(500);
+            QCOMPARE(status.factsLine(), QString());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!status.factsLine().isEmpty(), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(QRegularExpression(line).match(status.factsLine()).hasMatch(),
+                                      qPrintable(status.factsLine()), 10000);
+        }
         QCOMPARE(status.warning(), warning);
         // Other presets: no warning.
         queue.settings()->setPresetId(QStringLiteral("mp4_720"));
