@@ -429,7 +429,9 @@ Item {
                 Accessible.focusable: false
                 Accessible.name: text
             }
-            Row {
+            // The two answers side by side when they fit, else one under the other.
+            Flow {
+                Layout.fillWidth: true
                 spacing: 10
                 PrimaryButton {
                     id: convertFitting

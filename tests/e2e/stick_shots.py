@@ -57,6 +57,7 @@ window = wait_for("the window", lambda: next(
     (n for n in walk(app) if n.getRoleName() == "frame" and n.name == "Tarnel — Конвертер видео"), None))
 time.sleep(2.0)
 if mode != "still":
+    time.sleep(12.0)  # the films' probes answer first: their lengths make the estimates
     press(wait_for("«Конвертировать»", lambda: find(window, "push button", "Конвертировать")))
 if mode == "question":
     wait_for("the question", lambda: next(
