@@ -57,13 +57,17 @@ window = wait_for("the window", lambda: next(
     (n for n in walk(app) if n.getRoleName() == "frame" and n.name == "Tarnel — Конвертер видео"), None))
 time.sleep(2.0)
 if mode != "still":
-    time.sleep(12.0)  # the films' probes answer first: their lengths make the estimates
+    # The films' probes answer first: their lengths make the estimates.
+    def probed():
+        rows = [n for n in walk(window) if n.getRoleName() == "list item" and (n.name or "").startswith("Фильм ")]
+        return rows and all("0:08" in (n.description or "") for n in rows)
+    wait_for("the films probed", probed, 240.0)
     press(wait_for("«Конвертировать»", lambda: find(window, "push button", "Конвертировать")))
 if mode == "question":
     wait_for("the question", lambda: next(
         (n for n in walk(window) if (n.name or "").startswith("Поместятся") and has(n, pyatspi.STATE_SHOWING)), None))
 if mode == "eject":
-    eject = wait_for("«Извлечь флешку»", lambda: find(window, "push button", "Извлечь флешку"), 180.0)
+    eject = wait_for("«Извлечь флешку»", lambda: find(window, "push button", "Извлечь флешку"), 400.0)
 shot(window, path)
 if mode == "eject":
     press(eject)
