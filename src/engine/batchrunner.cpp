@@ -1,11 +1,21 @@
 #include "batchrunner.h"
 
+#include "batchfit.h"
 #include "conversionsettings.h"
 #include "joblist.h"
 #include "nativeurl.h"
+#include "outputestimate.h"
+#include "outputnaming.h"
+#include "scheduling.h"
 #include "toolstatus.h"
+#include "transcodeplan.h"
+#include "volumefacts.h"
 
 #include <QFile>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 BatchRunner::BatchRunner(JobList &list, ConversionSettings &settings, ToolStatus &tools, QObject *parent)
     : QObject(parent), m_list(list), m_settings(settings), m_tools(tools)
@@ -14,10 +24,14 @@ BatchRunner::BatchRunner(JobList &list, ConversionSettings &settings, ToolStatus
     m_nextStep.setInterval(0);
     connect(&m_nextStep, &QTimer::timeout, this, &BatchRunner::runNext);
     connect(&m_list, &JobList::jobsRemoved, this, &BatchRunner::jobsRemoved);
+    connect(&m_fitWatch, &QFutureWatcher<FolderSpace>::finished, this,
+            [this] { fitChecked(m_fitWatch.result()); });
 }
 
 BatchRunner::~BatchRunner()
 {
+    // A check still looking at a volume only returns a value: it ends on its own.
+    disconnect(&m_fitWatch, nullptr, this, nullptr);
     m_stopRequested = true;
     if (m_run) {
         m_run->abort();
@@ -41,6 +55,12 @@ void BatchRunner::start()
     m_batch = m_list.jobList();
     m_batchIndex = 0;
     m_outcome = {};
+    if (!checkFit())
+        go();
+}
+
+void BatchRunner::go()
+{
     int waiting = 0;
     for (const auto &job : std::as_const(m_batch))
         waiting += job->state() == Job::State::Waiting;
@@ -48,9 +68,131 @@ void BatchRunner::start()
     m_nextStep.start();
 }
 
+bool BatchRunner::checkFit()
+{
+    const Preset preset = m_settings.preset();
+    // Presets that encode to a quality cannot be bounded: no check.
+    if (!OutputEstimate::maxOutputBytes(preset, 60.0))
+        return false;
+    m_fitEntries.clear();
+    QList<QByteArray> folders;
+    QSet<QByteArray> seen;
+    for (const auto &job : std::as_const(m_batch)) {
+        if (job->state() != Job::State::Waiting)
+            continue;
+        FitEntry e;
+        e.job = job;
+        e.folder = OutputNaming::folderFor(job->nativePath(), m_settings.outputDirectoryPath());
+        const MediaInfo info = job->info();
+        const TranscodePlan::Streams streams = TranscodePlan::streams(preset, info, m_settings.trackChoice());
+        // A job whose length is not known yet, or that cannot be converted, is not counted.
+        if (info.duration > 0 && streams.lack == TranscodePlan::Streams::Lack::Nothing)
+            e.estimate = OutputEstimate::maxOutputBytes(preset, info.duration, streams.audioStream.has_value());
+        if (e.estimate && !seen.contains(e.folder)) {
+            seen.insert(e.folder);
+            folders.append(e.folder);
+        }
+        m_fitEntries.append(e);
+    }
+    if (folders.isEmpty()) {
+        m_fitEntries.clear();
+        return false;
+    }
+    m_checking = true;
+    // A volume that does not answer holds a volume thread, never the window.
+    m_fitWatch.setFuture(QtConcurrent::run(&Scheduling::volumePool(), [folders] {
+        FolderSpace space;
+        for (const QByteArray &folder : folders) {
+            const VolumeFacts::Facts facts = VolumeFacts::read(folder);
+            space.insert(folder, {facts.found ? facts.mountPoint : folder, facts.freeBytes});
+        }
+        return space;
+    }));
+    return true;
+}
+
+void BatchRunner::fitChecked(const FolderSpace &space)
+{
+    if (!m_checking)
+        return;
+    m_checking = false;
+    const QList<FitEntry> entries = std::exchange(m_fitEntries, {});
+    if (!m_isRunning)
+        return;
+    // Stopped before the first job, as a stop between jobs: the waiting jobs are cancelled.
+    if (m_stopRequested) {
+        finishBatch();
+        return;
+    }
+    QList<BatchFit::Entry> fit;
+    QList<std::shared_ptr<Job>> jobs;
+    for (const FitEntry &e : entries) {
+        const auto job = e.job.lock();
+        if (!job || job->state() != Job::State::Waiting || !m_list.contains(job.get()))
+            continue;
+        const auto volume = space.value(e.folder, {e.folder, -1});
+        fit.append({e.estimate, volume.first, volume.second});
+        jobs.append(job);
+    }
+    const BatchFit::Plan plan = BatchFit::plan(fit);
+    if (plan.allFit()) {
+        go();
+        return;
+    }
+    m_fitting.clear();
+    for (qsizetype i : plan.fitting)
+        m_fitting.append(jobs.at(i));
+    setFitQuestion(BatchFit::questionText(plan), plan.fitting.isEmpty() ? QString() : BatchFit::convertFittingTitle(plan));
+}
+
+void BatchRunner::convertFitting()
+{
+    if (m_fitQuestion.isEmpty() || !m_isRunning)
+        return;
+    QList<std::shared_ptr<Job>> chosen;
+    for (const auto &job : std::as_const(m_fitting))
+        if (job->state() == Job::State::Waiting && m_list.contains(job.get()))
+            chosen.append(job);
+    m_fitting.clear();
+    setFitQuestion({}, {});
+    m_batch = chosen;
+    m_batchIndex = 0;
+    go();
+}
+
+void BatchRunner::dontStart()
+{
+    if (!m_isRunning || m_fitQuestion.isEmpty())
+        return;
+    // Nothing was written: every job stays waiting for another start.
+    m_checking = false;
+    m_fitEntries.clear();
+    m_fitting.clear();
+    setFitQuestion({}, {});
+    m_batch.clear();
+    m_batchIndex = 0;
+    m_outcome = {};
+    setRunning(false);
+    emit batchFinished(m_outcome);
+}
+
+void BatchRunner::setFitQuestion(const QString &question, const QString &title)
+{
+    if (m_fitQuestion == question && m_convertFittingTitle == title)
+        return;
+    m_fitQuestion = question;
+    m_convertFittingTitle = title;
+    emit fitQuestionChanged();
+}
+
 void BatchRunner::stop()
 {
     m_stopRequested = true;
+    // Asked about what fits: nothing has started, and nothing is cancelled.
+    if (!m_fitQuestion.isEmpty()) {
+        dontStart();
+        return;
+    }
     if (m_run)
         m_run->stop();
 }

@@ -4,12 +4,16 @@
 #include "conversionrun.h"
 #include "job.h"
 
+#include <QFutureWatcher>
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class ConversionSettings;
 class JobList;
@@ -27,6 +31,11 @@ class BatchRunner : public QObject
     QML_UNCREATABLE("The batch runner belongs to a conversion queue")
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    // Asked before the first job when not all of the batch fits on its volumes: «Поместятся 14 из
+    // 20 файлов: нужно до 18,2 ГБ, свободно 12,9 ГБ»; empty otherwise.
+    Q_PROPERTY(QString fitQuestion READ fitQuestion NOTIFY fitQuestionChanged)
+    // «Конвертировать 14»; empty when nothing fits.
+    Q_PROPERTY(QString convertFittingTitle READ convertFittingTitle NOTIFY fitQuestionChanged)
 
 public:
     BatchRunner(JobList &list, ConversionSettings &settings, ToolStatus &tools, QObject *parent = nullptr);
@@ -34,13 +43,22 @@ public:
     ~BatchRunner() override;
 
     // Begins a batch unless one runs or the list is empty; returns at once. Looks for ffmpeg
-    // again (the notice shows when it has gone).
+    // again (the notice shows when it has gone). When the preset's outputs can be bounded, the
+    // first job waits until the waiting jobs' bounds, added up per destination volume, are held
+    // against each volume's free space (on a volume thread): when not all fit, nothing is written
+    // and fitQuestion asks whether to convert those that fit.
     Q_INVOKABLE void start();
+    // The answers to fitQuestion: the jobs that fit, in list order (the others stay waiting), or
+    // nothing at all (the batch ends; every job stays waiting).
+    Q_INVOKABLE void convertFitting();
+    Q_INVOKABLE void dontStart();
     // Asks the batch to end as soon as possible; returns at once.
     Q_INVOKABLE void stop();
 
     bool isRunning() const { return m_isRunning; }
     QStringList log() const { return m_log; }
+    QString fitQuestion() const { return m_fitQuestion; }
+    QString convertFittingTitle() const { return m_convertFittingTitle; }
 
     // How long a stopped ffmpeg may take to exit before it is killed.
     static constexpr int stopGraceMs = ConversionRun::stopGraceMs;
@@ -48,6 +66,7 @@ public:
 signals:
     void isRunningChanged();
     void logChanged();
+    void fitQuestionChanged();
     // A batch has begun; `jobs` of the list are waiting for it.
     void batchStarted(int jobs);
     // ffmpeg is starting on `job` (now Running).
@@ -61,6 +80,19 @@ signals:
     void batchFinished(const BatchOutcome &outcome);
 
 private:
+    // What the check of a start needs to know of each waiting job.
+    struct FitEntry
+    {
+        std::weak_ptr<Job> job;
+        QByteArray folder;
+        std::optional<qint64> estimate;
+    };
+    // The destination folder → its volume (mount point) and free space.
+    using FolderSpace = QHash<QByteArray, QPair<QByteArray, qint64>>;
+    bool checkFit();
+    void fitChecked(const FolderSpace &space);
+    void setFitQuestion(const QString &question, const QString &title);
+    void go();
     void runNext();
     void runFinished(const ConversionRun::Result &result);
     void finish(Job *job, Job::State outcome, const QString &message = {});
@@ -82,4 +114,11 @@ private:
     BatchOutcome m_outcome;
     QTimer m_nextStep; // the walk's next step, on the event loop
     std::unique_ptr<ConversionRun> m_run;
+    // The check before the first job.
+    QList<FitEntry> m_fitEntries;
+    QFutureWatcher<FolderSpace> m_fitWatch;
+    bool m_checking = false;
+    QString m_fitQuestion;
+    QString m_convertFittingTitle;
+    QList<std::shared_ptr<Job>> m_fitting;
 };

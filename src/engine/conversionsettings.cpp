@@ -35,6 +35,7 @@ void ConversionSettings::setTrackChoice(TrackChoice choice)
 
 void ConversionSettings::setOutputDirectory(const QUrl &url)
 {
+    setFolderNote({});
     if (m_outputDirectory == url)
         return;
     m_outputDirectory = url;
@@ -44,4 +45,12 @@ void ConversionSettings::setOutputDirectory(const QUrl &url)
 QByteArray ConversionSettings::outputDirectoryPath() const
 {
     return m_outputDirectory.isEmpty() ? QByteArray() : NativeUrl::path(m_outputDirectory);
+}
+
+void ConversionSettings::setFolderNote(const QString &note)
+{
+    if (m_folderNote == note)
+        return;
+    m_folderNote = note;
+    emit folderNoteChanged();
 }

@@ -21,6 +21,8 @@ class ConversionSettings : public QObject
     Q_PROPERTY(int trackChoice READ trackChoiceIndex WRITE setTrackChoiceIndex NOTIFY trackChoiceChanged)
     Q_PROPERTY(
         QUrl outputDirectory READ outputDirectory WRITE setOutputDirectory NOTIFY outputDirectoryChanged)
+    // Why the output folder is not the one kept from the last launch; empty otherwise.
+    Q_PROPERTY(QString folderNote READ folderNote NOTIFY folderNoteChanged)
 
 public:
     explicit ConversionSettings(QObject *parent = nullptr);
@@ -41,13 +43,19 @@ public:
     // The same as a native path; empty for none.
     QByteArray outputDirectoryPath() const;
 
+    // Set when a kept folder is not there; any choice of a folder (or of none) clears it.
+    QString folderNote() const { return m_folderNote; }
+    void setFolderNote(const QString &note);
+
 signals:
     void presetChanged();
     void trackChoiceChanged();
     void outputDirectoryChanged();
+    void folderNoteChanged();
 
 private:
     Preset m_preset;
     TrackChoice m_trackChoice = TrackChoice::First;
     QUrl m_outputDirectory;
+    QString m_folderNote;
 };

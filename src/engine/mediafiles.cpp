@@ -1,9 +1,12 @@
 #include "mediafiles.h"
 
+#include "fileidentity.h"
 #include "nativeurl.h"
 #include "naturalorder.h"
+#include "outputnaming.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace MediaFiles {
 
@@ -49,6 +52,47 @@ QByteArray localPath(const QUrl &url)
     return NativeUrl::path(url);
 }
 
+QList<QByteArray> sourcesBelow(const QByteArray &folder)
+{
+    QList<QByteArray> media;
+    for (const QByteArray &file : Files::enumerateNative(folder))
+        if (isMediaPath(file))
+            media.append(file);
+    // The folders this program writes into ("Tarnel Converted" with its outputs) and every file
+    // that carries the output mark are outputs, not sources: a folder converted once and dropped
+    // again lists its sources only. Where the volume keeps no marks (FAT, exFAT) the default
+    // folder's name is all there is to tell it.
+    const FileIdentity &disk = FileIdentity::disk();
+    QHash<QByteArray, bool> outputFolders; // folder → it is one this program writes into
+    const auto isOutputFolder = [&](const QByteArray &dir) {
+        if (NativeUrl::fileName(dir) != OutputNaming::defaultFolderName)
+            return false;
+        auto known = outputFolders.constFind(dir);
+        if (known != outputFolders.cend())
+            return *known;
+        bool output = !Files::keepsAttributes(dir);
+        for (const QByteArray &file : std::as_const(media)) {
+            if (output)
+                break;
+            output = NativeUrl::folder(file) == dir && disk.mark(file).has_value();
+        }
+        outputFolders.insert(dir, output);
+        return output;
+    };
+    QList<QByteArray> sources;
+    sources.reserve(media.size());
+    for (const QByteArray &file : std::as_const(media)) {
+        bool output = false;
+        // Any folder on the way down from the dropped one.
+        for (QByteArray dir = NativeUrl::folder(file); dir.size() > folder.size() && !output;
+             dir = NativeUrl::folder(dir))
+            output = isOutputFolder(dir);
+        if (!output && !disk.mark(file))
+            sources.append(file);
+    }
+    return sources;
+}
+
 QList<Found> expandPaths(const QList<QUrl> &urls)
 {
     QList<QByteArray> found;
@@ -63,9 +107,7 @@ QList<Found> expandPaths(const QList<QUrl> &urls)
             QByteArray folder = native;
             while (folder.size() > 1 && folder.endsWith('/'))
                 folder.chop(1);
-            for (const QByteArray &file : Files::enumerateNative(folder))
-                if (isMediaPath(file))
-                    found.append(file);
+            found.append(sourcesBelow(folder));
         } else {
             found.append(native);
         }

@@ -27,8 +27,13 @@ bool isMediaPath(const QByteArray &nativePath);
 // The native path of a local file URL (a URL without a scheme counts as one); empty otherwise.
 QByteArray localPath(const QUrl &url);
 
+// The media files below `folder`, recursively, hidden entries left out, without this program's
+// outputs: files that carry the output mark, and the folders "Tarnel Converted" it writes into.
+// In no particular order. Walks the folder on the calling thread.
+QList<QByteArray> sourcesBelow(const QByteArray &folder);
+
 // Files given directly (any extension) and the media files found below given folders
-// (recursively, hidden entries left out), sorted by path in the file manager's order. Walks the
+// (sourcesBelow), sorted by path in the file manager's order. Walks the
 // folders on the calling thread.
 QList<QUrl> expand(const QList<QUrl> &urls);
 // The same as native paths, without the files' identities.

@@ -203,11 +203,12 @@ int syncFolder(const QByteArray &path)
     return syncOpened(path, O_RDONLY | O_DIRECTORY);
 }
 
-QByteArray mountType(const QByteArray &canonicalPath, const QByteArray &mountinfo)
+MountEntry mountEntry(const QByteArray &canonicalPath, const QByteArray &mountinfo)
 {
-    // "36 35 98:0 / /mnt/stick rw,noatime shared:1 - vfat /dev/sdb1 rw": the mount point is the
-    // fifth field, the type the first after " - ". The last (innermost) of the longest match wins.
-    QByteArray best;
+    // "36 35 98:0 / /mnt/stick rw,noatime shared:1 - vfat /dev/sdb1 rw": the device number is the
+    // third field, the mount point the fifth, the type and the source the first two after " - ".
+    // The last (innermost) of the longest match wins.
+    MountEntry best;
     qsizetype bestLength = -1;
     for (const QByteArray &line : mountinfo.split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
@@ -219,10 +220,24 @@ QByteArray mountType(const QByteArray &canonicalPath, const QByteArray &mountinf
                            (canonicalPath.startsWith(point) && canonicalPath.at(point.size()) == '/');
         if (holds && point.size() >= bestLength) {
             bestLength = point.size();
-            best = fields.at(dash + 1);
+            best = {};
+            best.point = point;
+            best.type = fields.at(dash + 1);
+            if (dash + 2 < fields.size())
+                best.source = unescapeMountPath(fields.at(dash + 2));
+            const QList<QByteArray> numbers = fields.at(2).split(':');
+            if (numbers.size() == 2) {
+                best.major = numbers.at(0).toUInt();
+                best.minor = numbers.at(1).toUInt();
+            }
         }
     }
     return best;
+}
+
+QByteArray mountType(const QByteArray &canonicalPath, const QByteArray &mountinfo)
+{
+    return mountEntry(canonicalPath, mountinfo).type;
 }
 
 VolumeInfo volumeInfo(const QByteArray &path)
@@ -298,6 +313,14 @@ std::optional<QByteArray> attribute(const QByteArray &path, const char *name)
 bool setAttribute(const QByteArray &path, const char *name, const QByteArray &value)
 {
     return ::setxattr(path.constData(), name, value.constData(), size_t(value.size()), 0) == 0;
+}
+
+bool keepsAttributes(const QByteArray &path)
+{
+    char buffer[1];
+    if (::getxattr(path.constData(), "user.tarnel.probe", buffer, 0) >= 0)
+        return true;
+    return errno != ENOTSUP && errno != EOPNOTSUPP;
 }
 
 bool isLocked(const QByteArray &path)

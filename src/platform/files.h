@@ -97,6 +97,17 @@ VolumeInfo volumeInfo(const QByteArray &path);
 // The largest file a FAT volume holds.
 inline constexpr qint64 fatMaxFileBytes = 4294967295LL;
 
+// The mount of the mount table `mountinfo` (the text of /proc/self/mountinfo) that holds
+// `canonicalPath`; empty fields when none does.
+struct MountEntry
+{
+    QByteArray point;  // "/media/anna/CARSTICK"
+    QByteArray type;   // "vfat", "fuse.fusefat", "fuseblk"
+    QByteArray source; // "/dev/sdb1", or what a FUSE program names itself
+    unsigned major = 0, minor = 0;
+};
+MountEntry mountEntry(const QByteArray &canonicalPath, const QByteArray &mountinfo);
+
 // The mount table's type of the mount holding `path` (canonical), read from `mountinfo` (the
 // text of /proc/self/mountinfo); empty when no entry holds it.
 QByteArray mountType(const QByteArray &canonicalPath, const QByteArray &mountinfo);
@@ -113,6 +124,8 @@ int moveReplacing(const QByteArray &from, const QByteArray &to);
 // Extended attributes of the user namespace; none where the volume has none.
 std::optional<QByteArray> attribute(const QByteArray &path, const char *name);
 bool setAttribute(const QByteArray &path, const char *name, const QByteArray &value);
+// False when the volume holding `path` keeps no extended attributes (FAT, exFAT).
+bool keepsAttributes(const QByteArray &path);
 
 // True when a process holds an advisory lock on the file at `path`.
 bool isLocked(const QByteArray &path);

@@ -47,6 +47,7 @@ constexpr std::array table{
     Symbol{"stop.fill", 0xe047},                // stop
     Symbol{"info.circle", 0xe88f},              // info_outline
     Symbol{"xmark", 0xe5cd},                    // close
+    Symbol{"eject", 0xe8fb},                    // eject
 };
 
 constexpr char16_t unknownGlyph = 0xe8fd; // help_outline

@@ -36,6 +36,12 @@ Item {
     readonly property alias startButton: startButton
     readonly property alias stopButton: stopButton
     readonly property alias revealButton: revealButton
+    readonly property alias volumes: volumes
+    readonly property alias volumeLine: volumeLine
+    readonly property alias folderNote: folderNote
+    readonly property alias headUnitWarning: headUnitWarning
+    readonly property alias fitQuestion: fitQuestion
+    readonly property alias ejectButton: ejectButton
 
     // Which control takes the keyboard when the batch's state changes: "stop" after a start the
     // user asked for, "start" after a stop the user asked for; empty while the batch runs on its own.
@@ -78,6 +84,18 @@ Item {
         focusAfterChange = ""
         if (target && target.visible && target.enabled)
             target.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
+    // The destination volumes: facts, the head-unit warning, the check before a start, the eject.
+    VolumeStatus {
+        id: volumes
+        queue: settings.queue
+    }
+    // A stick may have been plugged in while the user was elsewhere.
+    readonly property bool windowActive: Window.active
+    onWindowActiveChanged: {
+        if (windowActive)
+            volumes.refresh()
     }
 
     Timer {
@@ -288,6 +306,68 @@ Item {
                     }
                 }
 
+                // The volume the outputs go to, why a kept folder is not used, and what a head
+                // unit will not read.
+                Text {
+                    id: volumeLine
+                    objectName: "volumeLine"
+                    Layout.topMargin: 2
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: volumes.factsLine
+                    color: Theme.mutedDim
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.focusable: false
+                    Accessible.name: text
+                }
+                Text {
+                    id: folderNote
+                    objectName: "folderNote"
+                    Layout.topMargin: 2
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: settings.queue.settings.folderNote
+                    color: Theme.muted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.focusable: false
+                    Accessible.name: text
+                }
+                RowLayout {
+                    Layout.topMargin: 4
+                    Layout.fillWidth: true
+                    visible: headUnitWarning.text !== ""
+                    spacing: 6
+                    Icon {
+                        Layout.alignment: Qt.AlignTop
+                        name: "exclamationmark.triangle"
+                        size: 11
+                        color: Theme.red
+                    }
+                    Text {
+                        id: headUnitWarning
+                        objectName: "headUnitWarning"
+                        Layout.fillWidth: true
+                        text: volumes.warning
+                        color: Theme.red
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.focusable: false
+                        Accessible.name: text
+                    }
+                }
+
                 // 11
                 GhostButton {
                     id: chooseFolder
@@ -323,11 +403,52 @@ Item {
         // 12
         Divider {}
 
+        // Not all of the batch fits on its volume: convert what fits, or nothing.
+        ColumnLayout {
+            id: fitQuestion
+            objectName: "fitQuestion"
+            Layout.fillWidth: true
+            visible: settings.queue.runner.fitQuestion !== ""
+            spacing: 8
+            Text {
+                objectName: "fitQuestionText"
+                Layout.fillWidth: true
+                text: settings.queue.runner.fitQuestion
+                color: Theme.text
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.focusable: false
+                Accessible.name: text
+            }
+            // The two answers side by side when they fit, else one under the other.
+            Flow {
+                Layout.fillWidth: true
+                spacing: 10
+                PrimaryButton {
+                    id: convertFitting
+                    objectName: "convertFitting"
+                    visible: settings.queue.runner.convertFittingTitle !== ""
+                    title: settings.queue.runner.convertFittingTitle
+                    systemImage: "bolt.fill"
+                    onClicked: settings.queue.runner.convertFitting()
+                }
+                GhostButton {
+                    objectName: "dontStart"
+                    title: "Не начинать"
+                    onClicked: settings.queue.runner.dontStart()
+                }
+            }
+        }
+
         // 13 and 14 side by side: the reveal button shows its symbol, its title is its tooltip
         // and its accessible name.
         Row {
             Layout.topMargin: 2
             spacing: 10
+            visible: !fitQuestion.visible
 
             PrimaryButton {
                 id: startButton
@@ -360,6 +481,30 @@ Item {
                 shortcut: Shortcuts.reveal
                 onClicked: settings.reveal()
             }
+        }
+
+        // A stick the last batch wrote to: taken away safely, and what came of it.
+        GhostButton {
+            id: ejectButton
+            objectName: "ejectButton"
+            visible: volumes.ejectOffered && !settings.queue.runner.isRunning
+            title: volumes.ejecting ? "Извлекаю…" : "Извлечь флешку"
+            systemImage: "eject"
+            onClicked: volumes.eject()
+        }
+        Text {
+            objectName: "ejectStatus"
+            Layout.fillWidth: true
+            visible: text !== "" && !settings.queue.runner.isRunning
+            text: volumes.ejectStatus
+            color: volumes.ejectOffered ? Theme.red : Theme.green
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.AlertMessage
+            Accessible.focusable: false
+            Accessible.name: text
         }
 
         // Why the last reveal did not work; gone with the next start or after a while.

@@ -10,6 +10,7 @@
 #include "desktoparguments.h"
 #include "desktopsession.h"
 #include "dialoglook.h"
+#include "rememberedchoices.h"
 #include "rendering.h"
 #include "scheduling.h"
 #include "termination.h"
@@ -89,6 +90,8 @@ int main(int argc, char *argv[])
     // The window's engine, made here and handed to the window; it goes after the window, and
     // with it a running conversion is stopped and its unfinished output removed.
     ConversionQueue queue;
+    // The preset, track choice and output folder of the last launch, kept from now on.
+    RememberedChoices remembered(*queue.settings());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
@@ -100,6 +103,11 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
     mainWindow = window;
+    // The window's size too (never under its minimum).
+    if (const QSize kept = remembered.windowSize(); kept.isValid())
+        window->resize(kept.expandedTo(window->minimumSize()));
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &remembered,
+                     [&remembered, window] { remembered.keepWindowSize(window->size()); });
     // Files named on the command line or by later starts, dock progress, notices, no sleep
     // during a batch.
     DesktopSession desktop(&queue, window);

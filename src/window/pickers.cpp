@@ -1,5 +1,7 @@
 #include "pickers.h"
 
+#include "mediafiles.h"
+#include "rememberedchoices.h"
 #include "scheduling.h"
 
 #include <QAbstractItemView>
@@ -104,11 +106,15 @@ void showOver(QFileDialog *dialog, QWindow *parent)
     dialog->activateWindow();
 }
 
-// Where each panel opened its last confirmed pick, for this run of the program.
-QString &lastFolder(Pickers::Panel panel)
+// Where each panel's last pick was confirmed is kept between launches.
+QString panelKey(Pickers::Panel panel)
 {
-    static QString folders[2];
-    return folders[panel == Pickers::Panel::Sources ? 0 : 1];
+    return panel == Pickers::Panel::Sources ? QStringLiteral("sources") : QStringLiteral("output");
+}
+
+QString lastFolder(Pickers::Panel panel)
+{
+    return RememberedChoices::panelFolder(panelKey(panel));
 }
 
 bool haveWidgets()
@@ -174,9 +180,18 @@ QString startFolder(Panel panel)
     return startFolderAfter(lastFolder(panel));
 }
 
+QStringList sourceFilters()
+{
+    QStringList patterns;
+    for (const QString &ext : MediaFiles::extensions())
+        patterns << QStringLiteral("*.") + ext;
+    return {QStringLiteral("Видео и звук (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+            QStringLiteral("Все файлы (*)")};
+}
+
 void remember(Panel panel, const QString &folder)
 {
-    lastFolder(panel) = folder;
+    RememberedChoices::keepPanelFolder(panelKey(panel), folder);
 }
 
 void chooseFilesAndFolders(QWindow *parent, const QString &message, std::function<void(const QList<QUrl> &)> done)
@@ -185,6 +200,7 @@ void chooseFilesAndFolders(QWindow *parent, const QString &message, std::functio
         return;
     auto *dialog = new FilesAndFoldersDialog(message);
     dialog->setObjectName(QStringLiteral("filesAndFoldersDialog"));
+    dialog->setNameFilters(sourceFilters());
     // Return in the name field can confirm the panel twice before it closes: its pick is taken once.
     QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, done = std::move(done), taken = false]() mutable {
         if (std::exchange(taken, true))

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -15,12 +16,15 @@ namespace Pickers {
 
 enum class Panel { Sources, Output };
 
-// The folder a panel opens in: the user's home folder, then the folder of its last confirmed
-// pick in this run (while that folder still exists). Asks the disk: the panels ask it off the
-// main thread, and open in the home folder when the answer does not come within two seconds.
+// The folder a panel opens in: the folder of its last confirmed pick, kept between launches
+// (while that folder still exists), else the user's home folder. Asks the disk: the panels ask it
+// off the main thread, and open in the home folder when the answer does not come within two seconds.
 QString startFolder(Panel panel);
 // Records where a panel's pick was confirmed.
 void remember(Panel panel, const QString &folder);
+
+// The source panel's filters: the media extensions the list accepts first, every file second.
+QStringList sourceFilters();
 
 // Files and folders together, several at once. `parent` (may be null) is the window the dialog
 // stands over; `message` is shown as its title.

@@ -34,7 +34,7 @@ void TestSymbols::everyUsedNameIsMapped_data()
         "circle.dashed", "bolt.fill", "checkmark.circle.fill", "exclamationmark.circle.fill",
         "slash.circle", "xmark.circle.fill", "sparkle", "exclamationmark.triangle", "doc.on.doc",
         "arrow.down.doc", "folder", "plus", "checkmark.circle", "folder.badge.gearshape",
-        "arrow.up.forward.app", "stop.fill",
+        "arrow.up.forward.app", "stop.fill", "eject",
     };
     for (const char *n : names)
         QTest::newRow(n) << QString::fromLatin1(n);

@@ -245,3 +245,158 @@ QString TmpfsVolume::filePath(const QString &relative) const
 }
 
 } // namespace TestVolumes
+
+namespace TestVolumes {
+
+ImageVolume::ImageVolume(Kind kind, qint64 bytes, const QString &label)
+{
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        m_why = QStringLiteral("/dev/fuse cannot be opened");
+        return;
+    }
+    const QStringList sbin = {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+    const QString mkfs = QStandardPaths::findExecutable(kind == Kind::Fat32 ? QStringLiteral("mkfs.vfat")
+                                                                            : QStringLiteral("mkfs.exfat"),
+                                                        sbin);
+    const QString fuse = kind == Kind::Fat32 ? QStandardPaths::findExecutable(QStringLiteral("fusefat"))
+                                             : QStandardPaths::findExecutable(QStringLiteral("mount.exfat-fuse"), sbin);
+    if (mkfs.isEmpty() || fuse.isEmpty()) {
+        m_why = QStringLiteral("mkfs or the FUSE program is missing (scripts/install-deps --test)");
+        return;
+    }
+    const QString image = m_dir.filePath(QStringLiteral("stick.img"));
+    m_mount = m_dir.filePath(label);
+    QFile file(image);
+    if (!QDir().mkpath(m_mount) || !file.open(QIODevice::WriteOnly) || !file.resize(bytes)) {
+        m_why = QStringLiteral("the image could not be made");
+        return;
+    }
+    file.close();
+    const QStringList format = kind == Kind::Fat32 ? QStringList{"-F", "32", "-n", label, image}
+                                                   : QStringList{"-n", label, image};
+    QProcess mkfsRun;
+    mkfsRun.start(mkfs, format);
+    if (!mkfsRun.waitForFinished(exitWaitMs * 4) || mkfsRun.exitCode() != 0) {
+        m_why = QStringLiteral("%1 failed").arg(mkfs);
+        return;
+    }
+    if (kind == Kind::Fat32) {
+        // In the foreground, as a child that the kernel ends with this process.
+        Processes::prepareChild(m_fuse);
+        m_fuse.setStandardOutputFile(QProcess::nullDevice());
+        m_fuse.setStandardErrorFile(QProcess::nullDevice());
+        m_fuse.start(fuse, {"-f", "-o", "rw+", image, m_mount});
+    } else {
+        if (::geteuid() != 0) {
+            m_why = QStringLiteral("an exFAT image on a loop device needs root");
+            return;
+        }
+        QProcess losetup;
+        losetup.start(QStringLiteral("losetup"), {"-f", "--show", image});
+        if (!losetup.waitForFinished(exitWaitMs) || losetup.exitCode() != 0) {
+            m_why = QStringLiteral("no loop device: %1").arg(QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed());
+            return;
+        }
+        m_device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+        // -d: in the foreground (and its debug output, left out).
+        m_fuse.setStandardOutputFile(QProcess::nullDevice());
+        m_fuse.setStandardErrorFile(QProcess::nullDevice());
+        Processes::prepareChild(m_fuse);
+        m_fuse.start(fuse, {"-d", m_device, m_mount});
+    }
+    const QDateTime until = QDateTime::currentDateTime().addMSecs(mountWaitMs);
+    while (QDateTime::currentDateTime() < until && m_fuse.state() != QProcess::NotRunning) {
+        if (isMountPoint(m_mount)) {
+            m_mounted = true;
+            return;
+        }
+        QThread::msleep(50);
+    }
+    m_why = QStringLiteral("%1 did not mount the image").arg(fuse);
+}
+
+ImageVolume::~ImageVolume()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("fusermount"), {"-u", m_mount});
+    if (m_fuse.state() != QProcess::NotRunning) {
+        m_fuse.terminate();
+        if (!m_fuse.waitForFinished(exitWaitMs))
+            m_fuse.kill();
+        m_fuse.waitForFinished(exitWaitMs);
+    }
+    if (!m_device.isEmpty())
+        QProcess::execute(QStringLiteral("losetup"), {"-d", m_device});
+}
+
+UDisksStandIn::UDisksStandIn(const QList<Volume> &volumes, bool withService)
+{
+    m_hadPrevious = qEnvironmentVariableIsSet("DBUS_SYSTEM_BUS_ADDRESS");
+    m_previous = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    m_log = m_dir.filePath(QStringLiteral("calls.log"));
+    QFile(m_log).open(QIODevice::WriteOnly);
+    // A bus of its own, as the system bus.
+    Processes::prepareChild(m_bus);
+    m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1", "--nopidfile"});
+    if (!m_bus.waitForReadyRead(mountWaitMs)) {
+        m_why = QStringLiteral("dbus-daemon did not start");
+        return;
+    }
+    const QByteArray address = m_bus.readLine().trimmed();
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    if (!withService) {
+        m_running = true;
+        return;
+    }
+    QStringList arguments{QStringLiteral(TARNEL_UDISKS_STANDIN_PATH), m_log};
+    for (const Volume &v : volumes)
+        arguments << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                         .arg(v.mountPoint, v.fileSystem, v.label)
+                         .arg(v.size)
+                         .arg(v.removable ? 1 : 0)
+                         .arg(v.busy ? 1 : 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromLatin1(address));
+    m_service.setProcessEnvironment(environment);
+    m_service.setProcessChannelMode(QProcess::SeparateChannels);
+    Processes::prepareChild(m_service);
+    m_service.start(QStringLiteral("/usr/bin/python3"), arguments);
+    const QDateTime until = QDateTime::currentDateTime().addMSecs(mountWaitMs);
+    QByteArray out;
+    while (QDateTime::currentDateTime() < until && m_service.state() != QProcess::NotRunning) {
+        m_service.waitForReadyRead(100);
+        out += m_service.readAllStandardOutput();
+        if (out.contains("ready")) {
+            m_running = true;
+            return;
+        }
+    }
+    m_why = QStringLiteral("the udisks2 stand-in did not start: %1")
+                .arg(QString::fromLocal8Bit(m_service.readAllStandardError()));
+}
+
+UDisksStandIn::~UDisksStandIn()
+{
+    for (QProcess *p : {&m_service, &m_bus}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(exitWaitMs))
+                p->kill();
+            p->waitForFinished(exitWaitMs);
+        }
+    }
+    if (m_hadPrevious)
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_previous);
+    else
+        qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+QStringList UDisksStandIn::calls() const
+{
+    QFile file(m_log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace TestVolumes

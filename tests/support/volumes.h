@@ -116,4 +116,73 @@ private:
     bool m_mounted = false;
 };
 
+// A real FAT32 or exFAT volume in an image file: FAT32 through fusefat, exFAT through exfat-fuse on
+// a loop device (it wants a block device when run as root; needs root and /dev/loop*). The
+// machine's kernel has neither file system built in, so both go through FUSE; the mount table's
+// type is "fuse.fusefat" and "fuseblk" respectively.
+class ImageVolume
+{
+public:
+    enum class Kind { Fat32, ExFat };
+    ImageVolume(Kind kind, qint64 bytes, const QString &label);
+    ~ImageVolume();
+    ImageVolume(const ImageVolume &) = delete;
+    ImageVolume &operator=(const ImageVolume &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString why() const { return m_why; }
+    QString path() const { return m_mount; }
+    // The loop device the exFAT image is on; empty for FAT32.
+    QString device() const { return m_device; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_fuse;
+    QString m_mount;
+    QString m_device;
+    QString m_why;
+    bool m_mounted = false;
+};
+
+// A stand-in for udisks2 on a private system bus of its own: it owns org.freedesktop.UDisks2 there,
+// describes the volumes it is given (block device with its file system, label, size and mount
+// points; drive with removable and ejectable) and records each Filesystem.Unmount and
+// Drive.PowerOff call as a line of its log ("Unmount <block path>", "PowerOff <drive path>"). A
+// volume marked busy refuses Unmount with udisks2's DeviceBusy error. While it lives,
+// DBUS_SYSTEM_BUS_ADDRESS points at its bus.
+class UDisksStandIn
+{
+public:
+    struct Volume
+    {
+        QString mountPoint;
+        QString fileSystem; // udisks2's IdType: "vfat", "exfat"
+        QString label;
+        qint64 size = 0;
+        bool removable = true;
+        bool busy = false;
+    };
+    // With `withService` false the bus has no udisks2 at all.
+    explicit UDisksStandIn(const QList<Volume> &volumes, bool withService = true);
+    ~UDisksStandIn();
+    UDisksStandIn(const UDisksStandIn &) = delete;
+    UDisksStandIn &operator=(const UDisksStandIn &) = delete;
+
+    bool running() const { return m_running; }
+    QString why() const { return m_why; }
+    // The log the stand-in writes; tests may append their own lines to it (O_APPEND).
+    QString logPath() const { return m_log; }
+    QStringList calls() const;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+    QProcess m_service;
+    QString m_log;
+    QString m_why;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+    bool m_running = false;
+};
+
 } // namespace TestVolumes

@@ -26,6 +26,7 @@ class TestPickers : public QObject
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_config; // where the panels keep their last folders: new for each run
 
     static QFileDialog *openDialog(const QString &name)
     {
@@ -62,6 +63,7 @@ private:
 private slots:
     void initTestCase()
     {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         QDir(m_dir.path()).mkpath(QStringLiteral("Season 1"));
         for (const char *name : {"Season 1/Ep 1.mkv", "Film.mp4", "notes.txt"}) {
             QFile file(m_dir.filePath(QString::fromUtf8(name)));
