@@ -82,6 +82,11 @@ QString ConversionRun::sourceChangedText(const QString &sourceName)
     return QStringLiteral("файл изменился во время конвертации: ") + sourceName;
 }
 
+QString ConversionRun::folderGoneText(const QString &folder)
+{
+    return QStringLiteral("папку «") + folder + QStringLiteral("» переименовали или удалили во время конвертации");
+}
+
 QString ConversionRun::fatLimitText(const QString &outputName)
 {
     return QStringLiteral("файл больше 4 ГБ — предел FAT32: ") + outputName;
@@ -183,7 +188,7 @@ void ConversionRun::placed(const OutputPlacement &p)
     m_placement.source.reset();
     m_destination = p.destination.path;
     m_files.sweep(NativeUrl::folder(m_destination));
-    m_newWrittenEntry = m_naming.beginWriting(m_destination, m_job->nativePath(), m_settings.preset.id);
+    m_newWrittenEntry = m_naming.beginWriting(m_destination, m_placement.maker);
     m_writing = true;
     emit began(m_destination);
     launch();
@@ -191,8 +196,8 @@ void ConversionRun::placed(const OutputPlacement &p)
 
 void ConversionRun::launch()
 {
-    m_temporaryText = m_placement.folderArgument->text() + QLatin1Char('/') +
-                      QFile::decodeName(m_files.temporary()->name());
+    // Through the private folder's descriptor: a name swapped meanwhile redirects nothing.
+    m_temporaryText = QFile::decodeName(m_files.temporary()->path());
     const QStringList arguments = ffmpegArguments(m_placement.sourceArgument->text(), m_temporaryText,
                                                   m_settings.preset, m_audioStream, m_job->info());
     const QString commandLine = shellCommandLine(m_ffmpeg, arguments);
@@ -203,6 +208,7 @@ void ConversionRun::launch()
 
     m_process =
         new FfmpegProcess(m_ffmpeg, arguments, FfmpegReport(m_job->info().duration, m_temporaryText), this);
+    m_process->setPassedDescriptors(m_files.temporary()->descriptors());
     connect(m_process, &FfmpegProcess::progressed, this, [this](double p) { m_job->setProgress(p); });
     connect(m_process, &FfmpegProcess::speedChanged, this, [this](const QString &s) { m_job->setSpeed(s); });
     connect(m_process, &FfmpegProcess::exited, this, &ConversionRun::processEnded);
@@ -306,6 +312,7 @@ void ConversionRun::complete(const QString &failure, bool sizeLimit)
     request.temporary = m_files.temporary();
     request.sourceFile = m_files.source();
     request.sourceStamp = m_placement.sourceStamp;
+    request.sourceKey = m_placement.sourceKey;
     onVolume([commit = OutputCommit(m_naming, std::move(request), m_phase)]() mutable {
         return commit.run();
     }).then(this, [this](const OutputCommit::Result &c) { completed(c); });
@@ -331,7 +338,7 @@ void ConversionRun::completed(const OutputCommit::Result &c)
     if (c.destination != m_destination) {
         m_naming.endWriting(m_destination, false, m_newWrittenEntry, std::nullopt);
         m_destination = c.destination;
-        m_newWrittenEntry = m_naming.beginWriting(m_destination, m_job->nativePath(), m_settings.preset.id);
+        m_newWrittenEntry = m_naming.beginWriting(m_destination, m_placement.maker);
     }
     m_writing = false;
     m_naming.endWriting(m_destination, true, m_newWrittenEntry, c.file);

@@ -118,6 +118,8 @@ public:
     // The failure of a source that changed (size or modification time of the file ffmpeg read)
     // while ffmpeg read it: a download or copy still in progress, or a file overwritten meanwhile.
     static QString sourceChangedText(const QString &sourceName);
+    // The failure of an output whose folder was renamed or removed while it was made.
+    static QString folderGoneText(const QString &folder);
     // The failure of an output that would pass the largest file of a FAT volume.
     static QString fatLimitText(const QString &outputName);
     // ffmpeg ended by a signal other than the user's stop: "ffmpeg прерван сигналом SIGSEGV".

@@ -20,6 +20,8 @@ public:
     FfmpegProcess(QString program, QStringList arguments, FfmpegReport report, QObject *parent = nullptr);
     ~FfmpegProcess() override;
 
+    // Descriptors ffmpeg gets under the same numbers (the private folder of its output). Before start().
+    void setPassedDescriptors(const QList<int> &descriptors) { m_passed = descriptors; }
     void start();
     bool isRunning() const;
     // Asks ffmpeg to end (SIGTERM); one that has not ended after `graceMs` is killed.
@@ -48,4 +50,5 @@ private:
     FfmpegReport m_report;
     QProcess *m_process = nullptr;
     QTimer m_killTimer;
+    QList<int> m_passed;
 };

@@ -284,6 +284,41 @@ int moveReplacing(const QByteArray &from, const QByteArray &to)
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+MoveResult moveWithoutReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder,
+                                  const QByteArray &toName, int *error)
+{
+    const auto failed = [error](int e) {
+        if (error)
+            *error = e;
+        return e == EEXIST ? MoveResult::Occupied : MoveResult::Failed;
+    };
+    const char *from = fromName.constData();
+    const char *to = toName.constData();
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return MoveResult::Moved;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failed(errno);
+    if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+        ::unlinkat(fromFolder, from, 0);
+        return MoveResult::Moved;
+    }
+    if (errno == EEXIST)
+        return failed(EEXIST);
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK)
+        return failed(errno);
+    struct stat st;
+    if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return failed(EEXIST);
+    if (::renameat(fromFolder, from, toFolder, to) == 0)
+        return MoveResult::Moved;
+    return failed(errno);
+}
+
+int moveReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder, const QByteArray &toName)
+{
+    return ::renameat(fromFolder, fromName.constData(), toFolder, toName.constData()) == 0 ? 0 : errno;
+}
+
 std::optional<QByteArray> attribute(const QByteArray &path, const char *name)
 {
     char buffer[4096];

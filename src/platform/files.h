@@ -110,6 +110,12 @@ MoveResult moveWithoutReplacing(const QByteArray &from, const QByteArray &to, in
 // Moves `from` to `to`, replacing what stands there (atomically). 0 on success, else errno.
 int moveReplacing(const QByteArray &from, const QByteArray &to);
 
+// The same two moves between folders held open: the names are entries of those folders, reached
+// however the folders have been renamed since they were opened.
+MoveResult moveWithoutReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder,
+                                  const QByteArray &toName, int *error = nullptr);
+int moveReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder, const QByteArray &toName);
+
 // Extended attributes of the user namespace; none where the volume has none.
 std::optional<QByteArray> attribute(const QByteArray &path, const char *name);
 bool setAttribute(const QByteArray &path, const char *name, const QByteArray &value);

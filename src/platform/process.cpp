@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -40,10 +41,13 @@ void abandonAll()
     abandoning = true;
 }
 
-void prepareChild(QProcess &process, Priority priority)
+void prepareChild(QProcess &process, Priority priority, const QList<int> &passed)
 {
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([priority] {
+    process.setChildProcessModifier([priority, passed] {
+        // In the child, between fork and exec: only async-signal-safe calls.
+        for (const int fd : passed)
+            ::fcntl(fd, F_SETFD, 0);
 #ifdef Q_OS_LINUX
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
@@ -81,7 +85,7 @@ QString launchErrorText(const QProcess &process, const QString &program)
 }
 
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                  Priority priority)
+                  Priority priority, const QList<int> &passed)
 {
     ProcessResult result;
     if (abandoning) {
@@ -89,7 +93,7 @@ ProcessResult run(const QString &program, const QStringList &arguments, std::chr
         return result;
     }
     QProcess process;
-    prepareChild(process, priority);
+    prepareChild(process, priority, passed);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(int(timeout.count()))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +32,9 @@ enum class Priority {
 // device, the child leads a process group of its own (so that it can be ended together with
 // whatever it starts), and the kernel ends the child (SIGTERM) when the thread that started it
 // goes away, so no tool outlives the application even when the application is killed.
-void prepareChild(QProcess &process, Priority priority = Priority::Normal);
+// `passed`: descriptors of this process that the child gets under the same numbers (everything
+// this program opens is closed on exec otherwise), e.g. a folder it reaches as /proc/self/fd/N.
+void prepareChild(QProcess &process, Priority priority = Priority::Normal, const QList<int> &passed = {});
 
 // Kills a child started after prepareChild together with every process of its group (a login
 // shell's own children, a wrapper's program).
@@ -47,7 +50,7 @@ QString launchErrorText(const QProcess &process, const QString &program);
 // calling thread: call it from a background thread, or with a short bound. After abandonAll(), a run in
 // progress kills its child and returns within a fraction of a second, and a new one starts nothing.
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                  Priority priority = Priority::Normal);
+                  Priority priority = Priority::Normal, const QList<int> &passed = {});
 
 // From now on every run() ends at once with `abandoned` set: for the way out of the program,
 // when nobody waits for an answer any more. Safe to call from any thread; there is no way back.
