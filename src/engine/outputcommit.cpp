@@ -133,8 +133,9 @@ OutputCommit::Result OutputCommit::run()
     Result r;
     r.ending = Ending::Saved;
     r.destination = destination;
-    r.size = made ? made->size : Files::fileSize(destination);
-    r.file = made;
+    // As the name reaches it now (through FUSE a renamed file may answer with another inode).
+    r.file = Files::stamp(destination);
+    r.size = r.file ? r.file->size : (made ? made->size : 0);
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "conversionrun.h"
 #include "enginetesting.h"
+#include "outputrecord.h"
 #include "files.h"
 #include "lockedfile.h"
 #include "nativeurl.h"
@@ -220,14 +221,17 @@ private slots:
         const QMap<QString, QByteArray> after = contents(folder);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
-        QCOMPARE(after.size(), before.size() + outputs.size());
+        // Where the volume keeps no attributes, the outputs' record is a hidden file beside them.
+        const bool record = volume == "fat";
+        QCOMPARE(after.contains(OutputRecord::folderFileName), record);
+        QCOMPARE(after.size(), before.size() + outputs.size() + (record ? 1 : 0));
         for (const QString &o : outputs)
             QVERIFY2(Files::fileSize(QFile::encodeName(folder + "/" + o)) > 1000, qPrintable(o));
     }
 
-    // Converting a source again replaces its own earlier output: in the same window always; in
-    // a new window (a later launch) only where the output carries its mark, otherwise the new
-    // output takes a free name.
+    // Converting a source again replaces its own earlier output: in the same window, and in a
+    // new window (a later launch) by the output's record, on every volume (on FAT, where files
+    // carry no attributes, by the folder's record).
     void convertAgain_data()
     {
         QTest::addColumn<QString>("volume");
@@ -250,20 +254,20 @@ private slots:
         first.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(first, slowMachineMs));
         QCOMPARE(first.runner()->log(), QStringList{"✓ Film.mkv → Film.mp3"});
-        QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
-        const QByteArray earlier = readFile(folder + "/Film.mp3");
+        const QStringList expected = volume == "fat"
+                                         ? QStringList{OutputRecord::folderFileName, "Film.mkv", "Film.mp3"}
+                                         : QStringList{"Film.mkv", "Film.mp3"};
+        QCOMPARE(entries(folder), expected);
 
-        ConversionQueue later;
-        later.settings()->setPresetId("mp3");
-        later.settings()->setOutputDirectory(url(folder));
-        later.list()->add({url(folder + "/Film.mkv")});
-        QVERIFY(runBatch(later, slowMachineMs));
-        if (volume == "fat") {
-            QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film (Tarnel).mp3"});
-            QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
-        } else {
+        // Twice more, each time in a new window: still one output.
+        for (int launch = 0; launch < 2; ++launch) {
+            ConversionQueue later;
+            later.settings()->setPresetId("mp3");
+            later.settings()->setOutputDirectory(url(folder));
+            later.list()->add({url(folder + "/Film.mkv")});
+            QVERIFY(runBatch(later, slowMachineMs));
             QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film.mp3"});
-            QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
+            QCOMPARE(entries(folder), expected);
         }
     }
 
@@ -283,7 +287,7 @@ private slots:
         queue.settings()->setOutputDirectory(url(folder));
         queue.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(queue, slowMachineMs));
-        QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp4"}));
+        QVERIFY(entries(folder).contains("Film.mp4"));
 
         queue.list()->clearFinished();
         queue.list()->add({url(folder + "/Film.mkv")});
@@ -303,7 +307,8 @@ private slots:
     }
 
     // Names at the limit of the volume: a 250-byte Cyrillic name converts (the hidden file ffmpeg
-    // writes is short); an output name longer than the volume allows fails before ffmpeg runs.
+    // writes is short); an output name longer than the volume allows is shortened to fit, and so
+    // is a 254-byte Cyrillic name whose output name is taken.
     void longNames()
     {
         const QString folder = folderOn("ext4");
@@ -321,10 +326,22 @@ private slots:
         QCOMPARE(cyrillic->outputURL().fileName(), base + ".mp4");
         QVERIFY(cyrillic->outputSize() > 1000);
         const Job *longer = queue.list()->jobList().at(1).get();
-        QCOMPARE(longer->state(), Job::State::Failed);
-        QCOMPARE(longer->message(), "не записать файл «" + QString(252, QLatin1Char('x')) +
-                                        ".mp4»: " + Files::errorText(ENAMETOOLONG));
-        QCOMPARE(entries(folder + "/Tarnel Converted"), QStringList{base + ".mp4"});
+        QVERIFY2(longer->state() == Job::State::Done, qPrintable(longer->message()));
+        QCOMPARE(longer->outputURL().fileName(), QString(251, QLatin1Char('x')) + ".mp4");
+        QCOMPARE(entries(folder + "/Tarnel Converted"),
+                 (QStringList{QString(251, QLatin1Char('x')) + ".mp4", base + ".mp4"}));
+
+        const QString taken = QString(124, QChar(0x0424)) + "ab"; // 250 bytes: a 254-byte source name
+        QVERIFY(QFile::copy(m_video, folder + "/" + taken + ".mkv"));
+        QVERIFY(writeFile(folder + "/Tarnel Converted/" + taken + ".mp4", "the user's"));
+        queue.list()->add({url(folder + "/" + taken + ".mkv")});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *shortened = queue.list()->jobList().at(2).get();
+        QVERIFY2(shortened->state() == Job::State::Done, qPrintable(shortened->message()));
+        const QByteArray name = QFile::encodeName(shortened->outputURL().fileName());
+        QVERIFY2(name.size() <= 255 && name.endsWith(" (Tarnel).mp4"), name.constData());
+        QVERIFY(shortened->outputURL().fileName().startsWith(QString(115, QChar(0x0424))));
+        QCOMPARE(readFile(folder + "/Tarnel Converted/" + taken + ".mp4"), QByteArray("the user's"));
     }
 
     // An output folder that can be listed but not entered (mode 0666) fails the job with the
