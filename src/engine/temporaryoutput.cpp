@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -168,10 +169,29 @@ void TemporaryOutput::removePrivateFolder()
         // Only the folder made: one put under its name since is not touched.
         struct stat held;
         struct stat there;
-        if (::fstat(m_private, &held) == 0 &&
-            ::fstatat(m_folder, m_folderName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-            held.st_dev == there.st_dev && held.st_ino == there.st_ino)
-            ::unlinkat(m_folder, m_folderName.constData(), AT_REMOVEDIR);
+        if (::fstat(m_private, &held) == 0) {
+            const auto isHeld = [&](const QByteArray &name) {
+                return ::fstatat(m_folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+            };
+            if (isHeld(m_folderName)) {
+                ::unlinkat(m_folder, m_folderName.constData(), AT_REMOVEDIR);
+            } else if (const int dup = ::dup(m_folder); dup >= 0) {
+                // Renamed by someone else: found by what it is.
+                if (DIR *dir = ::fdopendir(dup)) {
+                    while (const dirent *entry = ::readdir(dir)) {
+                        const QByteArray name(entry->d_name);
+                        if (name != "." && name != ".." && isHeld(name)) {
+                            ::unlinkat(m_folder, name.constData(), AT_REMOVEDIR);
+                            break;
+                        }
+                    }
+                    ::closedir(dir);
+                } else {
+                    ::close(dup);
+                }
+            }
+        }
     }
     closeDescriptor(m_private);
     m_folderName.clear();

@@ -271,6 +271,120 @@ private slots:
         }
     }
 
+    // A different film under the name of one converted before (a camera card refilled, another
+    // "video.mp4"): its output never replaces the earlier film's, in the same window or a new one;
+    // the new film's own output is then replaced by the new film.
+    void anotherFilmAtTheSamePath_data() { convertAgain_data(); }
+    void anotherFilmAtTheSamePath()
+    {
+        QFETCH(QString, volume);
+        if (skipWithoutFat(volume))
+            QSKIP(qPrintable(m_fat->why()));
+        const QString folder = folderOn(volume);
+        const QString source = folder + "/Film.mkv";
+        QVERIFY(QFile::copy(m_video, source));
+        const auto convert = [&](ConversionQueue &queue) {
+            queue.list()->clearFinished();
+            queue.list()->add({url(source)});
+            return runBatch(queue, slowMachineMs);
+        };
+        ConversionQueue window;
+        window.settings()->setPresetId("mp3");
+        window.settings()->setOutputDirectory(url(folder));
+        QVERIFY(convert(window));
+        const QByteArray earlier = readFile(folder + "/Film.mp3");
+        QVERIFY(earlier.size() > 1000);
+
+        // Next week's film, same name, same size even: another film.
+        QVERIFY(QFile::remove(source));
+        QVERIFY(makeVideo(source, 0.6));
+        QVERIFY(convert(window));
+        QCOMPARE(window.runner()->log().last(), QStringLiteral("✓ Film.mkv → Film (Tarnel).mp3"));
+        QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
+
+        ConversionQueue later;
+        later.settings()->setPresetId("mp3");
+        later.settings()->setOutputDirectory(url(folder));
+        QVERIFY(convert(later));
+        QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film (Tarnel).mp3"});
+        QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
+        QStringList names = entries(folder);
+        names.removeAll(OutputRecord::folderFileName);
+        QCOMPARE(names, (QStringList{"Film (Tarnel).mp3", "Film.mkv", "Film.mp3"}));
+        QVERIFY(duration(probe(folder + "/Film (Tarnel).mp3")) > 0.5);
+    }
+
+    // In a shared folder without the sticky bit, another user (nobody) watches for the hidden file
+    // and, the moment it appears, swaps a link to a file of ours in its place: the private folder
+    // is renamed away and one of theirs put under its name with the link inside, and a link is
+    // tried inside ours. The real ffmpeg writes through the descriptor it was handed: the file
+    // behind the link is untouched, and the output is whole under its name.
+    void hiddenFileCannotBeRedirected()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to watch as another user");
+        QTemporaryDir dir(QDir::tempPath() + "/tarnel-shared-XXXXXX");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString out = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(::chmod(QFile::encodeName(out).constData(), 0777) == 0);
+        const QString thesis = dir.filePath("thesis.docx");
+        QVERIFY(writeFile(thesis, "four years of work"));
+        const QString source = dir.filePath("Film.mkv");
+        QVERIFY(QFile::copy(m_video, source));
+
+        const QByteArray watcher = R"(
+import os, sys, time
+out, victim = sys.argv[1], sys.argv[2]
+end = time.time() + 60
+while time.time() < end:
+    for name in os.listdir(out):
+        if not name.startswith('.tarnel-') or name.endswith('-stolen'):
+            continue
+        path = os.path.join(out, name)
+        if os.path.isdir(path):
+            try:
+                os.symlink(victim, os.path.join(path, name + '.mp3'))
+                print('inside')
+            except OSError as e:
+                print('inside refused', e.errno)
+            os.rename(path, path + '-stolen')
+            os.mkdir(path, 0o777)
+            os.symlink(victim, os.path.join(path, name + '.mp3'))
+        else:
+            os.unlink(path)
+            os.symlink(victim, path)
+        print('swapped', name, flush=True)
+        sys.exit(0)
+    time.sleep(0.0005)
+print('nothing seen')
+)";
+        QProcess watch;
+        watch.setProcessChannelMode(QProcess::MergedChannels);
+        watch.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                                QString::fromUtf8(watcher), out, thesis});
+        QVERIFY(watch.waitForStarted());
+        // The real ffmpeg, a moment late: the swap is in place before it opens its output.
+        ToolFolder tools;
+        tools.setScript("sleep 1\nexec /usr/bin/ffmpeg \"$@\"");
+        ConversionQueue queue;
+        queue.settings()->setPresetId("mp3");
+        queue.settings()->setOutputDirectory(url(out));
+        queue.list()->add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        QVERIFY(watch.state() == QProcess::NotRunning || watch.waitForFinished(slowMachineMs));
+        const QByteArray said = watch.readAll();
+        QVERIFY2(said.contains("swapped") && said.contains("inside refused"), said.constData());
+        QCOMPARE(readFile(thesis), QByteArray("four years of work"));
+        const Job *job = queue.list()->jobList().at(0).get();
+        QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
+        QCOMPARE(job->outputURL().fileName(), QStringLiteral("Film.mp3"));
+        QVERIFY(duration(probe(out + "/Film.mp3")) > 0.3);
+        // Ours is gone, under whatever name it was moved to; theirs stays theirs.
+        for (const QString &name : QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            QVERIFY2(!name.endsWith("-stolen"), qPrintable(name));
+    }
+
     // This window's earlier output is replaced by a new conversion of the same source, but not when
     // the user has put another file in its place while ffmpeg was writing.
     void ownOutputReplacedMeanwhile_data() { convertAgain_data(); }
