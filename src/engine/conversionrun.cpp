@@ -4,7 +4,9 @@
 #include "ffmpegprocess.h"
 #include "outputestimate.h"
 #include "outputplacement.h"
+#include "outputcheck.h"
 #include "runphase.h"
+#include "streamlengths.h"
 #include "temporaryoutput.h"
 #include "transcodeplan.h"
 
@@ -114,13 +116,20 @@ void ConversionRun::start()
     const bool needsProbe = m_job->info().duration == 0;
     m_phase = std::make_shared<RunPhase>();
     m_preparing = true;
-    onVolume([source, needsProbe] {
+    onVolume([source, needsProbe, known = m_job->info()] {
         Preparation p;
         p.ffmpeg = Tools::ffmpeg();
         p.kind = Files::kind(source);
         // A FIFO or a device would hold ffprobe until its time bound: never probed.
         if (p.ffmpeg && needsProbe && p.kind == Files::Kind::Regular)
             p.info = MediaInfo::probe(source);
+        // A recording whose clock jumps states a length its streams do not hold: its streams'
+        // real lengths, from their packets, are what the checks before and after go by.
+        const MediaInfo &info = p.info ? *p.info : known;
+        if (p.ffmpeg && p.kind == Files::Kind::Regular && StreamLengths::needed(info)) {
+            if (const auto seconds = StreamLengths::read(source))
+                p.info = StreamLengths::applied(info, *seconds);
+        }
         return p;
     }).then(this, [this](const Preparation &p) { prepared(p.ffmpeg, p.kind, p.info); });
 }
@@ -162,8 +171,12 @@ void ConversionRun::prepared(const std::optional<QString> &ffmpeg, Files::Kind k
     request.source = m_job->nativePath();
     request.preset = m_settings.preset;
     request.outputDirectory = m_settings.outputDirectory;
-    request.estimate =
-        OutputEstimate::maxOutputBytes(m_settings.preset, known.duration, m_audioStream.has_value());
+    // The length of the streams kept, not the container's claim (a 10 s clip whose container
+    // says 5 h fits a FAT stick).
+    const double keptSeconds =
+        OutputCheck::expectation(known, m_settings.preset.hasVideo, m_audioStream).sourceSeconds;
+    request.estimate = OutputEstimate::maxOutputBytes(m_settings.preset, keptSeconds > 0 ? keptSeconds : known.duration,
+                                                      m_audioStream.has_value());
     onVolume([naming = OutputNaming(m_naming), request, phase = m_phase] {
         return OutputPlacement::make(naming, request, *phase);
     }).then(this, [this](const OutputPlacement &p) { placed(p); });

@@ -314,6 +314,67 @@ private slots:
         QVERIFY(duration(probe(folder + "/Film (Tarnel).mp3")) > 0.5);
     }
 
+    // Lengths that are real: what a recording's streams hold, not the span its clock states. A TS
+    // and a PS whose clock jumps (an hour; five hours, on a FAT stick with a preset whose size is
+    // checked before the first byte), and an MKV whose sound starts late, converted to MP3: each
+    // «Готово», as long as its content.
+    void realLengths_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<double>("seconds"); // of content
+        QTest::newRow("TS, clock jumps an hour, mp4") << "ts:3600" << "ext4" << "mp4_720" << 10.0;
+        QTest::newRow("PS, clock jumps an hour, mp3") << "mpg:3600" << "ext4" << "mp3" << 10.0;
+        QTest::newRow("TS claiming 5 h, FAT32, car preset") << "ts:18000" << "fat" << "columbus" << 10.0;
+        QTest::newRow("MKV, sound 3 s late, mp3") << "late" << "ext4" << "mp3" << 7.0;
+    }
+    void realLengths()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, volume);
+        QFETCH(QString, presetId);
+        QFETCH(double, seconds);
+        if (skipWithoutFat(volume))
+            QSKIP(qPrintable(m_fat->why()));
+        QTemporaryDir work;
+        QString source;
+        if (kind == "late") {
+            source = work.filePath("late.mkv");
+            QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=duration=7", "-f", "lavfi", "-i",
+                            "testsrc2=size=160x120:rate=25:duration=10", "-map", "1:v", "-map", "0:a", "-c:v",
+                            "libx264", "-preset", "ultrafast", "-c:a", "aac", "-af", "asetpts=PTS+3/TB",
+                            "-vsync", "passthrough", source}));
+        } else {
+            const QString ext = kind.section(':', 0, 0);
+            const QString jump = kind.section(':', 1);
+            const QStringList codecs = ext == "ts" ? QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-f", "mpegts"}
+                                                   : QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"};
+            QByteArray joined;
+            for (const QString &offset : {QStringLiteral("0"), jump}) {
+                const QString piece = work.filePath("piece" + offset + "." + ext);
+                QVERIFY(ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=5", "-f",
+                                           "lavfi", "-i", "sine=duration=5", "-map", "0:v", "-map", "1:a"} +
+                               codecs + QStringList{"-output_ts_offset", offset, piece}));
+                joined += readFile(piece);
+            }
+            source = work.filePath("recording." + ext);
+            QVERIFY(writeFile(source, joined));
+            QVERIFY(duration(probe(source)) > jump.toDouble()); // what the container claims
+        }
+        const QString folder = folderOn(volume);
+        ConversionQueue queue;
+        queue.settings()->setPresetId(presetId);
+        queue.settings()->setOutputDirectory(url(folder));
+        queue.list()->add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.list()->jobList().at(0).get();
+        QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
+        const double made = duration(probe(job->outputURL().toLocalFile()));
+        QVERIFY2(qAbs(made - seconds) < 0.6, qPrintable(QString::number(made)));
+        QVERIFY(QFile::remove(job->outputURL().toLocalFile()));
+    }
+
     // In a shared folder without the sticky bit, another user (nobody) watches for the hidden file
     // and, the moment it appears, swaps a link to a file of ours in its place: the private folder
     // is renamed away and one of theirs put under its name with the link inside, and a link is
