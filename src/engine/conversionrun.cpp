@@ -84,6 +84,16 @@ QString ConversionRun::sourceChangedText(const QString &sourceName)
     return QStringLiteral("файл изменился во время конвертации: ") + sourceName;
 }
 
+QString ConversionRun::sourceGoneText(const QString &sourceName)
+{
+    return QStringLiteral("источник стал недоступен (диск отключён?): ") + sourceName;
+}
+
+QString ConversionRun::processLimitText(const QString &outputName)
+{
+    return QStringLiteral("файл упёрся в предел размера файла для программ (ulimit -f): ") + outputName;
+}
+
 QString ConversionRun::folderGoneText(const QString &folder)
 {
     return QStringLiteral("папку «") + folder + QStringLiteral("» переименовали или удалили во время конвертации");

@@ -118,6 +118,10 @@ public:
     // The failure of a source that changed (size or modification time of the file ffmpeg read)
     // while ffmpeg read it: a download or copy still in progress, or a file overwritten meanwhile.
     static QString sourceChangedText(const QString &sourceName);
+    // The failure of a source that could no longer be read at all at the end (its volume gone).
+    static QString sourceGoneText(const QString &sourceName);
+    // The failure of an output stopped by the largest file this process may write (ulimit -f).
+    static QString processLimitText(const QString &outputName);
     // The failure of an output whose folder was renamed or removed while it was made.
     static QString folderGoneText(const QString &folder);
     // The failure of an output that would pass the largest file of a FAT volume.

@@ -34,6 +34,9 @@ void observeFlush(const QByteArray &path)
 // ffprobe gave no answer.
 constexpr std::chrono::seconds readBackTimeout{60};
 
+// How close to FAT's largest file an output must have come for its size limit to be the volume's.
+constexpr qint64 fatLimitMargin = 64 * 1024 * 1024;
+
 std::optional<MediaInfo> readBack(const TemporaryOutput &output)
 {
     const std::optional<QString> ffprobe = Tools::ffprobe();
@@ -80,11 +83,26 @@ OutputCommit::Result OutputCommit::run()
     const std::shared_ptr<TemporaryOutput> &temporary = q.temporary;
     // What ffmpeg read may be a part of a file still being written, or of two files: whatever it
     // said, that output is not the source's. Judged by the file it opened, not by the name.
-    if (q.sourceStamp && q.sourceFile->stamp() != q.sourceStamp)
-        return failed(ConversionRun::sourceChangedText(q.sourceName));
+    if (q.sourceStamp) {
+        // A source that cannot even be looked at any more is gone (its volume unplugged), not changed.
+        const std::optional<Files::HeldFile::Stamp> now = q.sourceFile->stamp();
+        if (!now)
+            return failed(ConversionRun::sourceGoneText(q.sourceName));
+        if (*now != q.sourceStamp)
+            return failed(ConversionRun::sourceChangedText(q.sourceName));
+    }
     if (!q.failure.isEmpty()) {
-        if (q.sizeLimit && Files::volumeInfo(NativeUrl::folder(q.destination)).isFat)
-            return failed(ConversionRun::fatLimitText(QFile::decodeName(NativeUrl::fileName(q.destination))));
+        if (q.sizeLimit) {
+            // The volume's limit only when the file reached it: short of it, the limit was the
+            // process's own (ulimit -f).
+            const QString name = QFile::decodeName(NativeUrl::fileName(q.destination));
+            const std::optional<Files::FileStamp> made = temporary->stamp();
+            const bool atFatLimit = made && made->size >= Files::fatMaxFileBytes - fatLimitMargin;
+            if (atFatLimit && Files::volumeInfo(NativeUrl::folder(q.destination)).isFat)
+                return failed(ConversionRun::fatLimitText(name));
+            if (!atFatLimit && made)
+                return failed(ConversionRun::processLimitText(name));
+        }
         return failed(q.failure);
     }
     if (Files::fileSize(temporary->path()) <= 0)

@@ -44,8 +44,13 @@ OutputPlacement OutputPlacement::make(const OutputNaming &naming, const Request 
     }
     // Before the first byte: an output whose rates are capped cannot grow past its estimate, and
     // one that could not fit fails now rather than after an hour of work.
+    const Files::VolumeInfo volume = Files::volumeInfo(folder);
+    // A volume that takes nothing says so, before any question of room.
+    if (volume.readOnly) {
+        p.failure = writeFailure + Files::errorText(EROFS);
+        return p;
+    }
     if (request.estimate) {
-        const Files::VolumeInfo volume = Files::volumeInfo(folder);
         if (volume.isFat && *request.estimate > Files::fatMaxFileBytes) {
             p.failure = ConversionRun::fatLimitText(outputName) + QStringLiteral(" (ожидается до ") +
                         Numbers::byteSize(*request.estimate) + QLatin1Char(')');

@@ -230,8 +230,11 @@ VolumeInfo volumeInfo(const QByteArray &path)
     VolumeInfo info;
     struct statvfs vfs;
     // A volume that reports no blocks at all (fusefat does) does not know its free space.
-    if (::statvfs(path.constData(), &vfs) == 0 && vfs.f_blocks > 0)
-        info.freeBytes = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    if (::statvfs(path.constData(), &vfs) == 0) {
+        if (vfs.f_blocks > 0)
+            info.freeBytes = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+        info.readOnly = (vfs.f_flag & ST_RDONLY) != 0;
+    }
     struct statfs fs;
     constexpr long msdosMagic = 0x4d44;
     if (::statfs(path.constData(), &fs) == 0 && long(fs.f_type) == msdosMagic)

@@ -90,6 +90,7 @@ struct VolumeInfo
 {
     qint64 freeBytes = -1; // for an unprivileged writer; -1 when unknown
     bool isFat = false;    // FAT12/16/32 (a file may not pass 4 GiB - 1 byte there)
+    bool readOnly = false; // mounted read-only
     QByteArray type;       // the mount table's type ("ext4", "vfat", "fuse.fusefat"); empty when unknown
 };
 VolumeInfo volumeInfo(const QByteArray &path);

@@ -365,6 +365,52 @@ private slots:
         QCOMPARE(mp3, QStringList{"video.mp3"});
     }
 
+    // Causes told right while ffmpeg works: the source's volume unplugged is told as gone, not as a
+    // file that changed; the output folder renamed meanwhile is told as such, and nothing is written
+    // into it under a name (the hidden file goes with its private folder).
+    void causesWhileConverting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("source volume unplugged") << "unplugged";
+        QTest::newRow("output folder renamed") << "renamed";
+    }
+    void causesWhileConverting()
+    {
+        QFETCH(QString, kind);
+        TestVolumes::FaultyVolume volume;
+        if (!volume.mounted())
+            QSKIP(qPrintable(volume.why()));
+        QVERIFY(QDir().mkpath(volume.backingPath() + "/src"));
+        QVERIFY(QFile::copy(m_video, volume.backingPath() + "/src/Film.mkv"));
+        QTemporaryDir work;
+        const QString out = work.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        ToolFolder tools;
+        tools.setScript("sleep 2\nput converted");
+        ConversionQueue queue;
+        queue.settings()->setPresetId("mp4_720");
+        queue.settings()->setOutputDirectory(url(out));
+        queue.list()->add({url(kind == "unplugged" ? volume.filePath("src/Film.mkv") : m_video)});
+        QVERIFY(waitForProbes(queue));
+        QSignalSpy ended(queue.runner(), &BatchRunner::batchFinished);
+        queue.runner()->start();
+        const Job *job = queue.list()->jobList().at(0).get();
+        QTRY_VERIFY_WITH_TIMEOUT(job->state() == Job::State::Running, slowMachineMs);
+        if (kind == "unplugged")
+            volume.unmount();
+        else
+            QVERIFY(QDir().rename(out, work.filePath("renamed")));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, slowMachineMs);
+        QCOMPARE(job->state(), Job::State::Failed);
+        if (kind == "unplugged") {
+            QCOMPARE(job->message(), ConversionRun::sourceGoneText("Film.mkv"));
+            QCOMPARE(entries(out), QStringList());
+        } else {
+            QCOMPARE(job->message(), ConversionRun::folderGoneText("out"));
+            QCOMPARE(entries(work.filePath("renamed")), QStringList());
+        }
+    }
+
     // A failed flush of the output's folder (EIO) is a failure with its cause, not «Готово»; the
     // output that could not be kept under its name is not left there.
     void folderFlushFails()

@@ -31,7 +31,8 @@ namespace {
 class FatVolume
 {
 public:
-    FatVolume()
+    // readOnly: mounted as a write-protected stick is.
+    explicit FatVolume(bool readOnly = false)
     {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
             m_why = QStringLiteral("/dev/fuse cannot be opened");
@@ -56,7 +57,7 @@ public:
         // its time bound leaves no mount behind.
         Processes::prepareChild(m_fuse);
         m_fuse.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_fuse.start(fusefat, {"-f", "-o", "rw+", image, m_mount});
+        m_fuse.start(fusefat, {"-f", "-o", readOnly ? "ro" : "rw+", image, m_mount});
         for (int i = 0; i < 200 && m_fuse.state() != QProcess::NotRunning; ++i) {
             if (isMountPoint(m_mount)) {
                 m_mounted = true;
@@ -373,6 +374,46 @@ private slots:
         const double made = duration(probe(job->outputURL().toLocalFile()));
         QVERIFY2(qAbs(made - seconds) < 0.6, qPrintable(QString::number(made)));
         QVERIFY(QFile::remove(job->outputURL().toLocalFile()));
+    }
+
+    // Causes told right: a stick that takes nothing (read-only) is told so, not as a lack of room;
+    // a file stopped by the process's own size limit (ulimit -f) on a FAT stick is not told as
+    // FAT's 4 GB limit.
+    void causes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only stick") << "readonly";
+        QTest::newRow("ulimit -f on a FAT stick") << "ulimit";
+    }
+    void causes()
+    {
+        QFETCH(QString, kind);
+        if (!m_fat->mounted())
+            QSKIP(qPrintable(m_fat->why()));
+        ToolFolder tools;
+        tools.setScript("trap '' XFSZ\nulimit -f 200\nexec /usr/bin/ffmpeg \"$@\"");
+        std::unique_ptr<FatVolume> readOnly;
+        QString folder = folderOn("fat");
+        if (kind == "readonly") {
+            readOnly = std::make_unique<FatVolume>(true);
+            QVERIFY2(readOnly->mounted(), qPrintable(readOnly->why()));
+            folder = readOnly->path();
+        }
+        QTemporaryDir work;
+        const QString source = work.filePath("Film.mkv");
+        QVERIFY(makeVideo(source, 20, 640, 480));
+        ConversionQueue queue;
+        queue.settings()->setPresetId("columbus");
+        queue.settings()->setOutputDirectory(url(folder));
+        queue.list()->add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.list()->jobList().at(0).get();
+        QCOMPARE(job->state(), Job::State::Failed);
+        if (kind == "readonly")
+            QCOMPARE(job->message(), "не записать файл «Film.mp4»: " + Files::errorText(EROFS));
+        else
+            QCOMPARE(job->message(), ConversionRun::processLimitText("Film.mp4"));
+        QVERIFY(!entries(folder).contains("Film.mp4"));
     }
 
     // In a shared folder without the sticky bit, another user (nobody) watches for the hidden file
