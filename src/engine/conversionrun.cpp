@@ -164,8 +164,10 @@ void ConversionRun::prepared(const std::optional<QString> &ffmpeg, Files::Kind k
         return;
     }
 
-    // What the source holds decides what can be made of it.
-    const MediaInfo &known = m_job->info();
+    // What the source holds decides what can be made of it. Kept for the run: the job's own probe
+    // may answer later with the container's claims, which the run has measured.
+    m_info = m_job->info();
+    const MediaInfo &known = m_info;
     const TranscodePlan::Streams streams =
         TranscodePlan::streams(m_settings.preset, known, m_settings.trackChoice);
     if (streams.lack != TranscodePlan::Streams::Lack::Nothing) {
@@ -328,7 +330,7 @@ void ConversionRun::complete(const QString &failure, bool sizeLimit)
     request.sourceName = m_job->name();
     request.preset = m_settings.preset;
     request.outputDirectory = m_settings.outputDirectory;
-    request.expected = OutputCheck::expectation(m_job->info(), m_settings.preset.hasVideo, m_audioStream);
+    request.expected = OutputCheck::expectation(m_info, m_settings.preset.hasVideo, m_audioStream);
     request.destination = m_placement.destination.path;
     request.replaces = m_placement.destination.replaces;
     request.replacedStamp = m_placement.replacedStamp;

@@ -167,6 +167,7 @@ private:
     bool m_writing = false;   // the destination is recorded as being written by this window
     bool m_newWrittenEntry = false;
     std::optional<qint64> m_audioStream;
+    MediaInfo m_info; // the source as this run knows it (its streams' real lengths)
     QString m_temporaryText;  // the file ffmpeg writes, as ffmpeg was given it
     bool m_preparing = false; // finding ffmpeg, probing, placing the output
     bool m_completing = false;
