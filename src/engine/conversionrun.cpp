@@ -4,8 +4,10 @@
 #include "ffmpegprocess.h"
 #include "outputestimate.h"
 #include "outputplacement.h"
+#include "outputcheck.h"
 #include "returnpoint.h"
 #include "runphase.h"
+#include "streamlengths.h"
 #include "temporaryoutput.h"
 #include "transcodeplan.h"
 
@@ -94,6 +96,21 @@ QString ConversionRun::sourceChangedText(const QString &sourceName)
     return QStringLiteral("файл изменился во время конвертации: ") + sourceName;
 }
 
+QString ConversionRun::sourceGoneText(const QString &sourceName)
+{
+    return QStringLiteral("источник стал недоступен (диск отключён?): ") + sourceName;
+}
+
+QString ConversionRun::processLimitText(const QString &outputName)
+{
+    return QStringLiteral("файл упёрся в предел размера файла для программ (ulimit -f): ") + outputName;
+}
+
+QString ConversionRun::folderGoneText(const QString &folder)
+{
+    return QStringLiteral("папку «") + folder + QStringLiteral("» переименовали или удалили во время конвертации");
+}
+
 QString ConversionRun::fatLimitText(const QString &outputName)
 {
     return QStringLiteral("файл больше 4 ГБ — предел FAT32: ") + outputName;
@@ -121,7 +138,7 @@ void ConversionRun::start()
     const bool needsProbe = m_job->info().duration == 0;
     m_phase = std::make_shared<RunPhase>();
     m_preparing = true;
-    ReturnPoint::when(onVolume([source, needsProbe, phase = m_phase] {
+    ReturnPoint::when(onVolume([source, needsProbe, phase = m_phase, known = m_job->info()] {
                           Preparation p;
                           p.ffmpeg = Tools::ffmpeg();
                           p.kind = Files::kind(source);
@@ -131,6 +148,15 @@ void ConversionRun::start()
                           if (p.ffmpeg && needsProbe && p.kind == Files::Kind::Regular)
                               p.info = MediaInfo::probeForRun(
                                   source, [phase] { return phase->isCancelled(); }, &p.probeFailure);
+                          // A recording whose clock jumps states a length its streams do not hold:
+                          // its streams' real lengths, from their packets, are what the checks
+                          // before and after go by.
+                          const MediaInfo &info = p.info ? *p.info : known;
+                          if (p.ffmpeg && p.kind == Files::Kind::Regular && !phase->isCancelled() &&
+                              (p.info || !needsProbe) && StreamLengths::needed(info)) {
+                              if (const auto seconds = StreamLengths::read(source))
+                                  p.info = StreamLengths::applied(info, *seconds);
+                          }
                           return p;
                       }),
                       m_point, [this](const Preparation &p) { prepared(p); });
@@ -162,8 +188,10 @@ void ConversionRun::prepared(const Preparation &p)
     }
     const std::optional<QString> &ffmpeg = p.ffmpeg;
 
-    // What the source holds decides what can be made of it.
-    const MediaInfo &known = m_job->info();
+    // What the source holds decides what can be made of it. Kept for the run: the job's own probe
+    // may answer later with the container's claims, which the run has measured.
+    m_info = m_job->info();
+    const MediaInfo &known = m_info;
     const TranscodePlan::Streams streams =
         TranscodePlan::streams(m_settings.preset, known, m_settings.trackChoice);
     if (streams.lack != TranscodePlan::Streams::Lack::Nothing) {
@@ -179,8 +207,12 @@ void ConversionRun::prepared(const Preparation &p)
     request.source = m_job->nativePath();
     request.preset = m_settings.preset;
     request.outputDirectory = m_settings.outputDirectory;
-    request.estimate =
-        OutputEstimate::maxOutputBytes(m_settings.preset, known.duration, m_audioStream.has_value());
+    // The length of the streams kept, not the container's claim (a 10 s clip whose container
+    // says 5 h fits a FAT stick).
+    const double keptSeconds =
+        OutputCheck::expectation(known, m_settings.preset.hasVideo, m_audioStream).sourceSeconds;
+    request.estimate = OutputEstimate::maxOutputBytes(m_settings.preset, keptSeconds > 0 ? keptSeconds : known.duration,
+                                                      m_audioStream.has_value());
     const auto letGo = [](const OutputPlacement &p) {
         // Not the run's any more (stopped meanwhile, or gone): the hidden file is removed and the
         // source closed on the volume thread; whoever drops the last reference then finds nothing
@@ -228,7 +260,7 @@ void ConversionRun::placed(const OutputPlacement &p)
     m_placement.source.reset();
     m_destination = p.destination.path;
     m_files.sweep(NativeUrl::folder(m_destination));
-    m_newWrittenEntry = m_naming.beginWriting(m_destination, m_job->nativePath(), m_settings.preset.id);
+    m_newWrittenEntry = m_naming.beginWriting(m_destination, m_placement.maker);
     m_writing = true;
     emit began(m_destination);
     launch();
@@ -236,8 +268,8 @@ void ConversionRun::placed(const OutputPlacement &p)
 
 void ConversionRun::launch()
 {
-    m_temporaryText = m_placement.folderArgument->text() + QLatin1Char('/') +
-                      QFile::decodeName(m_files.temporary()->name());
+    // Through the private folder's descriptor: a name swapped meanwhile redirects nothing.
+    m_temporaryText = QFile::decodeName(m_files.temporary()->path());
     const QStringList arguments = ffmpegArguments(m_placement.sourceArgument->text(), m_temporaryText,
                                                   m_settings.preset, m_audioStream, m_job->info());
     // The command as a user would run it: writing the output under its final name (ffmpeg itself
@@ -254,6 +286,7 @@ void ConversionRun::launch()
 
     m_process =
         new FfmpegProcess(m_ffmpeg, arguments, FfmpegReport(m_job->info().duration, m_temporaryText), this);
+    m_process->setPassedDescriptors(m_files.temporary()->descriptors());
     connect(m_process, &FfmpegProcess::progressed, this, [this](double p) { m_job->setProgress(p); });
     connect(m_process, &FfmpegProcess::speedChanged, this, [this](const QString &s) { m_job->setSpeed(s); });
     connect(m_process, &FfmpegProcess::exited, this, &ConversionRun::processEnded);
@@ -391,7 +424,7 @@ void ConversionRun::complete(const QString &failure, bool sizeLimit)
     request.sourceName = m_job->name();
     request.preset = m_settings.preset;
     request.outputDirectory = m_settings.outputDirectory;
-    request.expected = OutputCheck::expectation(m_job->info(), m_settings.preset.hasVideo, m_audioStream);
+    request.expected = OutputCheck::expectation(m_info, m_settings.preset.hasVideo, m_audioStream);
     request.destination = m_placement.destination.path;
     request.replaces = m_placement.destination.replaces;
     request.replacedStamp = m_placement.replacedStamp;
@@ -399,6 +432,7 @@ void ConversionRun::complete(const QString &failure, bool sizeLimit)
     // asks it, through the run's phase, and never lets go of them itself.
     m_files.handOver(&request.temporary, &request.sourceFile);
     request.sourceStamp = m_placement.sourceStamp;
+    request.sourceKey = m_placement.sourceKey;
     auto commit = onVolume([commit = OutputCommit(m_naming, std::move(request), m_phase)]() mutable {
         return commit.run();
     });
@@ -425,7 +459,7 @@ void ConversionRun::completed(const OutputCommit::Result &c)
     if (c.destination != m_destination) {
         m_naming.endWriting(m_destination, false, m_newWrittenEntry, std::nullopt);
         m_destination = c.destination;
-        m_newWrittenEntry = m_naming.beginWriting(m_destination, m_job->nativePath(), m_settings.preset.id);
+        m_newWrittenEntry = m_naming.beginWriting(m_destination, m_placement.maker);
     }
     m_writing = false;
     m_naming.endWriting(m_destination, true, m_newWrittenEntry, c.file);

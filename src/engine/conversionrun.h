@@ -131,6 +131,12 @@ public:
     // The failure of a source that changed (size or modification time of the file ffmpeg read)
     // while ffmpeg read it: a download or copy still in progress, or a file overwritten meanwhile.
     static QString sourceChangedText(const QString &sourceName);
+    // The failure of a source that could no longer be read at all at the end (its volume gone).
+    static QString sourceGoneText(const QString &sourceName);
+    // The failure of an output stopped by the largest file this process may write (ulimit -f).
+    static QString processLimitText(const QString &outputName);
+    // The failure of an output whose folder was renamed or removed while it was made.
+    static QString folderGoneText(const QString &folder);
     // The failure of an output that would pass the largest file of a FAT volume.
     static QString fatLimitText(const QString &outputName);
     // ffmpeg ended by a signal other than the user's stop: "ffmpeg прерван сигналом SIGSEGV".
@@ -180,6 +186,7 @@ private:
     bool m_writing = false;   // the destination is recorded as being written by this window
     bool m_newWrittenEntry = false;
     std::optional<qint64> m_audioStream;
+    MediaInfo m_info; // the source as this run knows it (its streams' real lengths)
     QString m_temporaryText;  // the file ffmpeg writes, as ffmpeg was given it
     bool m_preparing = false; // finding ffmpeg, probing, placing the output
     bool m_completing = false;

@@ -42,7 +42,7 @@ FfmpegProcess::~FfmpegProcess()
 void FfmpegProcess::start()
 {
     m_process = new QProcess(this);
-    Processes::prepareChild(*m_process);
+    Processes::prepareChild(*m_process, Processes::Priority::Normal, m_passed);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setReadChannel(QProcess::StandardError);
     connect(m_process, &QProcess::readyReadStandardError, this, &FfmpegProcess::readOutput);

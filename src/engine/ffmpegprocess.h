@@ -20,6 +20,8 @@ public:
     FfmpegProcess(QString program, QStringList arguments, FfmpegReport report, QObject *parent = nullptr);
     ~FfmpegProcess() override;
 
+    // Descriptors ffmpeg gets under the same numbers (the private folder of its output). Before start().
+    void setPassedDescriptors(const QList<int> &descriptors) { m_passed = descriptors; }
     void start();
     bool isRunning() const;
     // Running, and waiting in the kernel where it cannot die yet (see Processes::isWaitingInKernel).
@@ -57,4 +59,5 @@ private:
     QProcess *m_process = nullptr;
     QTimer m_killTimer;
     bool m_letGo = false;
+    QList<int> m_passed;
 };

@@ -1,6 +1,7 @@
 #include "fileidentity.h"
 
-#include "outputnaming.h"
+#include "nativeurl.h"
+#include "outputrecord.h"
 
 namespace {
 
@@ -8,13 +9,18 @@ class DiskIdentity final : public FileIdentity
 {
 public:
     bool occupied(const QByteArray &path) const override { return Files::occupied(path); }
-    std::optional<Files::FileId> identity(const QByteArray &path) const override
+    std::optional<Files::FileStamp> stamp(const QByteArray &path) const override { return Files::stamp(path); }
+    std::optional<QByteArray> record(const QByteArray &path, bool *fromFolder) const override
     {
-        return Files::identity(path);
+        *fromFolder = false;
+        if (std::optional<QByteArray> mark = Files::attribute(path, OutputRecord::attributeName))
+            return mark;
+        *fromFolder = true;
+        return OutputRecord::folderEntry(NativeUrl::folder(path), NativeUrl::fileName(path));
     }
-    std::optional<QByteArray> mark(const QByteArray &path) const override
+    std::optional<QByteArray> sourceKey(const QByteArray &path) const override
     {
-        return Files::attribute(path, OutputNaming::markAttribute);
+        return OutputRecord::sourceKeyOf(path);
     }
 };
 

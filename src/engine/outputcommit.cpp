@@ -3,6 +3,7 @@
 #include "conversionrun.h"
 #include "mediainfo.h"
 #include "nativeurl.h"
+#include "outputrecord.h"
 #include "process.h"
 #include "runphase.h"
 #include "temporaryoutput.h"
@@ -39,20 +40,29 @@ void observeFlush(const QByteArray &path)
 // ffprobe gave no answer.
 constexpr std::chrono::seconds readBackTimeout{60};
 
-std::optional<MediaInfo> readBack(const QByteArray &path)
+// How close to FAT's largest file an output must have come for its size limit to be the volume's.
+constexpr qint64 fatLimitMargin = 64 * 1024 * 1024;
+
+std::optional<MediaInfo> readBack(const TemporaryOutput &output)
 {
     const std::optional<QString> ffprobe = Tools::ffprobe();
     if (!ffprobe)
         return std::nullopt;
-    const Files::ArgumentPath argument(path);
-    const ProcessResult result = Processes::run(*ffprobe, MediaInfo::probeArguments(argument.text()),
-                                                readBackTimeout, Processes::Priority::Normal);
+    // Through the private folder's descriptor, like ffmpeg.
+    const ProcessResult result =
+        Processes::run(*ffprobe, MediaInfo::probeArguments(QFile::decodeName(output.path())), readBackTimeout,
+                       Processes::Priority::Normal, output.descriptors());
     if (!result.started || result.timedOut || result.abandoned)
         return std::nullopt;
     return MediaInfo::fromJson(result.standardOutput);
 }
 
 } // namespace
+
+QString OutputCommit::saveFailureText(int error)
+{
+    return QStringLiteral("не сохранить файл: ") + Files::errorText(error);
+}
 
 OutputCommit::OutputCommit(OutputNaming naming, Request request, const std::shared_ptr<RunPhase> &phase)
     : m_naming(std::move(naming)), m_request(std::move(request)), m_phase(phase)
@@ -110,16 +120,31 @@ OutputCommit::Result OutputCommit::end()
     // said, that output is not the source's. Judged by the file it opened, not by the name.
     if (m_phase->isCancelled())
         return cancelled();
-    if (q.sourceStamp && q.sourceFile->stamp() != q.sourceStamp)
-        return failed(ConversionRun::sourceChangedText(q.sourceName));
+    if (q.sourceStamp) {
+        // A source that cannot even be looked at any more is gone (its volume unplugged), not changed.
+        const std::optional<Files::HeldFile::Stamp> now = q.sourceFile->stamp();
+        if (!now)
+            return failed(ConversionRun::sourceGoneText(q.sourceName));
+        if (*now != q.sourceStamp)
+            return failed(ConversionRun::sourceChangedText(q.sourceName));
+    }
     if (!q.failure.isEmpty()) {
-        if (q.sizeLimit && Files::volumeInfo(NativeUrl::folder(q.destination)).isFat)
-            return failed(ConversionRun::fatLimitText(QFile::decodeName(NativeUrl::fileName(q.destination))));
+        if (q.sizeLimit) {
+            // The volume's limit only when the file reached it: short of it, the limit was the
+            // process's own (ulimit -f).
+            const QString name = QFile::decodeName(NativeUrl::fileName(q.destination));
+            const std::optional<Files::FileStamp> made = temporary->stamp();
+            const bool atFatLimit = made && made->size >= Files::fatMaxFileBytes - fatLimitMargin;
+            if (atFatLimit && Files::volumeInfo(NativeUrl::folder(q.destination)).isFat)
+                return failed(ConversionRun::fatLimitText(name));
+            if (!atFatLimit && made)
+                return failed(ConversionRun::processLimitText(name));
+        }
         return failed(q.failure);
     }
     if (Files::fileSize(temporary->path()) <= 0)
         return failed(QStringLiteral("ffmpeg не создал файл"));
-    const std::optional<MediaInfo> written = readBack(temporary->path());
+    const std::optional<MediaInfo> written = readBack(*temporary);
     if (!written)
         return failed(QStringLiteral("готовый файл не удалось проверить: ffprobe не ответил"));
     const QString verdict =
@@ -128,10 +153,17 @@ OutputCommit::Result OutputCommit::end()
         return failed(verdict);
     if (m_phase->isCancelled())
         return cancelled();
+    // Whose it is travels with the file, on the disk with its data: the attribute before the
+    // file's flush; where the volume keeps none, the folder's record before the folder's flush.
+    const std::optional<Files::FileStamp> made = temporary->stamp();
+    std::optional<QByteArray> record;
+    if (made && q.sourceKey)
+        record = OutputRecord::text({*q.sourceKey, q.preset.id.toUtf8(), made->size, made->modifiedNs});
+    const bool marked = record && temporary->setAttribute(OutputRecord::attributeName, *record) == 0;
     // On the disk before it has its name: a stick pulled out at «Готово» holds the file.
     observeFlush(temporary->path());
-    if (const int e = Files::syncFile(temporary->path()); e != 0)
-        return failed(QStringLiteral("не сохранить файл: ") + Files::errorText(e));
+    if (const int e = temporary->sync(); e != 0)
+        return failed(saveFailureText(e));
     // The point of no return: from here the move completes or fails, whatever a stop or the way
     // out asks meanwhile.
     if (!m_phase->beginCommit())
@@ -141,16 +173,24 @@ OutputCommit::Result OutputCommit::end()
         return failed(failure);
     temporary->keep();
     const QByteArray folder = NativeUrl::folder(destination);
+    const QByteArray outputName = NativeUrl::fileName(destination);
+    int recordError = 0;
+    if (record && !marked)
+        recordError = OutputRecord::setFolderEntry(temporary->folderDescriptor(), outputName, *record);
     observeFlush(folder);
-    temporary->syncFolder(folder);
-    temporary->discard(); // kept: only the lock and the folder are let go
-    Files::setAttribute(destination, OutputNaming::markAttribute,
-                        OutputNaming::markFor(q.source, q.preset.id));
+    const int folderError = temporary->syncFolder();
+    if (folderError != 0 || recordError == EIO) {
+        // The name may not survive: not «Готово». The file is this run's own, and goes.
+        temporary->removeTaken(outputName);
+        return failed(saveFailureText(folderError != 0 ? folderError : recordError));
+    }
+    temporary->discard(); // kept: only the descriptors are let go
     Result r;
     r.ending = Ending::Saved;
     r.destination = destination;
-    r.size = Files::fileSize(destination);
-    r.file = Files::identity(destination);
+    // As the name reaches it now (through FUSE a renamed file may answer with another inode).
+    r.file = Files::stamp(destination);
+    r.size = r.file ? r.file->size : (made ? made->size : 0);
     return r;
 }
 
@@ -168,21 +208,21 @@ QString OutputCommit::moveToName(QByteArray *destination)
     for (int attempt = 0;; ++attempt) {
         int error = 0;
         Files::MoveResult moved;
-        if (replaces && Files::stamp(path) == replacedStamp) {
-            error = Files::moveReplacing(q.temporary->path(), path);
-            moved = error == 0 ? Files::MoveResult::Moved : Files::MoveResult::Failed;
-        } else {
-            moved = Files::moveWithoutReplacing(q.temporary->path(), path, &error);
-        }
+        // The folder named is the one the file was made in: one renamed or removed meanwhile
+        // is told as such, not as a failed write.
+        if (!q.temporary->isIn(NativeUrl::folder(path)))
+            return ConversionRun::folderGoneText(QFile::decodeName(NativeUrl::fileName(NativeUrl::folder(path))));
+        const bool replacing = replaces && Files::stamp(path) == replacedStamp;
+        moved = q.temporary->moveTo(NativeUrl::fileName(path), replacing, &error);
         if (moved == Files::MoveResult::Moved) {
             *destination = path;
             return {};
         }
         if (moved == Files::MoveResult::Failed || attempt >= 1000)
-            return QStringLiteral("не сохранить файл: ") + Files::errorText(error);
+            return saveFailureText(error);
         taken.insert(path);
         const OutputNaming::Destination next =
-            m_naming.decide(q.source, q.preset.id, q.preset.ext, q.outputDirectory, taken);
+            m_naming.decide(q.source, q.preset.id, q.preset.ext, q.outputDirectory, taken, q.sourceKey);
         path = next.path;
         replaces = next.replaces;
         replacedStamp = replaces ? Files::stamp(path) : std::nullopt;

@@ -18,9 +18,12 @@ class TemporaryOutput;
 
 // The end of a run after ffmpeg has exited, on a volume thread: the source is judged by the file
 // ffmpeg read (a source that changed meanwhile fails the run, whatever ffmpeg said), then either
-// ffmpeg's failure is told, or the hidden output is read back with ffprobe, flushed to the disk
-// and moved to its name (never over a file that has appeared there since), and the folder
-// flushed after it. Whatever does not take its name is removed. The hidden file and the held
+// ffmpeg's failure is told, or the hidden output is read back with ffprobe, given its record
+// (OutputRecord: the attribute on the file, before the file's flush), flushed to the disk and
+// moved to its name (never over a file that has appeared there since; only the file made), its
+// record put in the folder's where the volume keeps no attributes, and the folder flushed after
+// it. Every flush is checked: a failed one fails the run with its cause. Whatever does not take
+// its name (or took it and could not be flushed) is removed. The hidden file and the held
 // source are this step's alone once it is made (the run hands them over): it lets go of them as
 // it ends, on its volume thread.
 class OutputCommit
@@ -41,6 +44,7 @@ public:
         std::shared_ptr<TemporaryOutput> temporary;
         std::shared_ptr<Files::HeldFile> sourceFile;
         std::optional<Files::HeldFile::Stamp> sourceStamp;
+        std::optional<QByteArray> sourceKey; // the source's identity, for the output's record
     };
 
     enum class Ending { Saved, Failed, Cancelled };
@@ -50,7 +54,7 @@ public:
         QString message;        // Failed: why
         QByteArray destination; // Saved: where the output is now
         qint64 size = 0;
-        std::optional<Files::FileId> file;
+        std::optional<Files::FileStamp> file;
     };
 
     // `naming` is a copy of the window's records, for a name found taken at the move.
@@ -66,6 +70,9 @@ public:
     // Test seam: called with the path of each file flushed (the output before it takes its name,
     // then its folder), before the flush.
     static void setFlushObserverForTesting(std::function<void(const QByteArray &)> observer);
+
+    // "не сохранить файл: " and the platform's description of `error`.
+    static QString saveFailureText(int error);
 
 private:
     Result end();

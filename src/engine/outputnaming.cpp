@@ -2,22 +2,20 @@
 
 #include "enginelog.h"
 #include "nativeurl.h"
+#include "outputrecord.h"
 
 #include <QFile>
 
 namespace {
 
-QByteArray markedSource(const QByteArray &mark)
+// The longest name the folder (or, before it is made, its nearest existing parent) takes, and
+// never more than 255 bytes: FAT counts its limit of 255 in UTF-16 units, which a name of 255
+// bytes never passes.
+qint64 nameLimit(QByteArray folder)
 {
-    const qsizetype end = mark.lastIndexOf('\0');
-    return end < 0 ? mark : mark.left(end);
-}
-
-// A mark without a preset (none is written so) matches no preset.
-QByteArray markedPreset(const QByteArray &mark)
-{
-    const qsizetype end = mark.lastIndexOf('\0');
-    return end < 0 ? QByteArray() : mark.mid(end + 1);
+    while (folder.size() > 1 && Files::kind(folder) != Files::Kind::Folder)
+        folder = NativeUrl::folder(folder);
+    return qMin<qint64>(255, Files::maxNameLength(folder));
 }
 
 } // namespace
@@ -26,9 +24,34 @@ const QByteArray OutputNaming::defaultFolderName = QByteArrayLiteral("Tarnel Con
 
 OutputNaming::OutputNaming(const FileIdentity &files) : m_files(files) {}
 
-QByteArray OutputNaming::markFor(const QByteArray &source, const QString &presetId)
+QByteArray OutputNaming::makerFor(const QByteArray &sourceKey, const QString &presetId)
 {
-    return source + '\0' + presetId.toUtf8();
+    return sourceKey + '\0' + presetId.toUtf8();
+}
+
+QByteArray OutputNaming::makerOf(const QByteArray &source, const QString &presetId) const
+{
+    if (const std::optional<QByteArray> key = m_files.sourceKey(source))
+        return makerFor(*key, presetId);
+    // Unreadable: known by its path alone, which no record on the disk ever matches.
+    return makerFor("path " + source.toHex(), presetId);
+}
+
+QByteArray OutputNaming::fitName(const QByteArray &base, const QByteArray &mark, const QByteArray &suffix,
+                                 qint64 limit)
+{
+    const qint64 room = limit - mark.size() - suffix.size();
+    if (base.size() <= room)
+        return base + mark + suffix;
+    if (room <= 0)
+        return {};
+    qsizetype cut = qsizetype(room);
+    // Never inside a character: back to the first byte of the one cut through.
+    while (cut > 0 && (quint8(base.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    if (cut == 0)
+        return {};
+    return base.left(cut) + mark + suffix;
 }
 
 QByteArray OutputNaming::folderFor(const QByteArray &source, const QByteArray &outputDirectory)
@@ -54,7 +77,7 @@ void OutputNaming::removeSource(const Files::FileId &id)
 }
 
 OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const QByteArray &maker,
-                                            const QByteArray &source, const QString &presetId,
+                                            const std::optional<QByteArray> &key, const QString &presetId,
                                             const std::optional<Files::FileId> &sourceId) const
 {
     const auto writtenByPath = m_writtenPaths.constFind(candidate);
@@ -64,39 +87,40 @@ OutputNaming::Verdict OutputNaming::verdict(const QByteArray &candidate, const Q
             return Verdict::ThisWindow;
         return Verdict::Free;
     }
-    const std::optional<Files::FileId> id = m_files.identity(candidate);
-    if (id && ((sourceId && *id == *sourceId) || m_sources.contains(*id)))
+    const std::optional<Files::FileStamp> stamp = m_files.stamp(candidate);
+    if (stamp && ((sourceId && stamp->id == *sourceId) || m_sources.contains(stamp->id)))
         return Verdict::Source;
-    // A file this window wrote is known by identity; the name alone speaks for it only where the
-    // file cannot be identified. Another file put under that name since is not this window's.
-    std::optional<QByteArray> writer;
-    if (id) {
-        const auto byFile = m_writtenFiles.constFind(*id);
-        if (byFile != m_writtenFiles.cend())
-            writer = byFile.value();
+    // A file this window wrote is known by identity, and only while it is as it was written; the
+    // name alone speaks for it only where the file cannot be identified. Another file put under
+    // that name since, or the file rewritten, is not this window's.
+    if (stamp) {
+        const auto byFile = m_writtenFiles.constFind(stamp->id);
+        if (byFile != m_writtenFiles.cend()) {
+            if (byFile->file.size != stamp->size || byFile->file.modifiedNs != stamp->modifiedNs)
+                return Verdict::Occupied;
+            return byFile->maker == maker ? Verdict::Own : Verdict::ThisWindow;
+        }
     } else if (writtenByPath != m_writtenPaths.cend()) {
-        writer = writtenByPath.value();
+        return writtenByPath.value() == maker ? Verdict::Own : Verdict::ThisWindow;
     }
-    if (writer)
-        return *writer == maker ? Verdict::Own : Verdict::ThisWindow;
-    if (const std::optional<QByteArray> mark = m_files.mark(candidate)) {
-        if (markedPreset(*mark) != presetId.toUtf8())
-            return markedSource(*mark) == source ? Verdict::OtherPreset : Verdict::Occupied;
-        const QByteArray marked = markedSource(*mark);
-        if (marked == source)
-            return Verdict::Own;
-        const std::optional<Files::FileId> markedId = m_files.identity(marked);
-        if (markedId && sourceId && *markedId == *sourceId)
-            return Verdict::Own;
-    }
-    return Verdict::Occupied;
+    bool fromFolder = false;
+    const std::optional<QByteArray> text = m_files.record(candidate, &fromFolder);
+    const std::optional<OutputRecord::Record> record = text ? OutputRecord::parse(*text) : std::nullopt;
+    if (!record || !stamp ||
+        !OutputRecord::describes(*record, *stamp, fromFolder ? OutputRecord::fatTimeSlackNs : 0))
+        return Verdict::Occupied;
+    if (!key || record->source != *key)
+        return Verdict::Occupied;
+    return record->preset == presetId.toUtf8() ? Verdict::Own : Verdict::OtherPreset;
 }
 
 OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const QString &presetId,
                                                const QString &ext, const QByteArray &outputDirectory,
-                                               const QSet<QByteArray> &taken) const
+                                               const QSet<QByteArray> &taken,
+                                               const std::optional<QByteArray> &sourceKey) const
 {
-    const QByteArray maker = markFor(source, presetId);
+    const std::optional<QByteArray> key = sourceKey ? sourceKey : m_files.sourceKey(source);
+    const QByteArray maker = key ? makerFor(*key, presetId) : makerOf(source, presetId);
     const QByteArray name = NativeUrl::fileName(source);
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray base = dot > 0 ? name.left(dot) : name;
@@ -104,8 +128,13 @@ OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const Q
     const QByteArray prefix = folder == "/" ? folder : folder + '/';
     const QByteArray suffix = '.' + ext.toUtf8();
     const std::optional<Files::FileId> sourceId = m_files.identity(source);
+    const qint64 limit = m_nameLimit > 0 ? m_nameLimit : nameLimit(folder);
+    const auto named = [&](const QByteArray &mark) {
+        const QByteArray fitted = fitName(base, mark, suffix, limit);
+        return prefix + (fitted.isEmpty() ? base + mark + suffix : fitted);
+    };
 
-    QByteArray candidate = prefix + base + suffix;
+    QByteArray candidate = named({});
     const QByteArray first = candidate;
     const char *passedOver = nullptr; // why the first candidate was not taken
     const auto decided = [&](const QByteArray &path, bool replaces, const char *reason) -> Destination {
@@ -121,14 +150,14 @@ OutputNaming::Destination OutputNaming::decide(const QByteArray &source, const Q
     // Bounded, so that a folder that answers to every name cannot hold the window.
     for (int n = 1; n <= 100000; ++n) {
         const Verdict v = taken.contains(candidate) ? Verdict::Occupied
-                                                    : verdict(candidate, maker, source, presetId, sourceId);
+                                                    : verdict(candidate, maker, key, presetId, sourceId);
         if (v == Verdict::Free || v == Verdict::Own)
             return decided(candidate, v == Verdict::Own, why(v));
         if (!passedOver)
             passedOver = taken.contains(candidate) ? "found taken at the move" : why(v);
         const QByteArray mark =
             n == 1 ? QByteArrayLiteral(" (Tarnel)") : " (Tarnel " + QByteArray::number(n) + ')';
-        candidate = prefix + base + mark + suffix;
+        candidate = named(mark);
     }
     return decided(candidate, false, "no free name found");
 }
@@ -152,21 +181,21 @@ const char *OutputNaming::why(Verdict verdict)
     return "another file, kept";
 }
 
-bool OutputNaming::beginWriting(const QByteArray &path, const QByteArray &source, const QString &presetId)
+bool OutputNaming::beginWriting(const QByteArray &path, const QByteArray &maker)
 {
     if (m_writtenPaths.contains(path))
         return false;
-    m_writtenPaths.insert(path, markFor(source, presetId));
+    m_writtenPaths.insert(path, maker);
     return true;
 }
 
 void OutputNaming::endWriting(const QByteArray &path, bool written, bool newEntry)
 {
-    endWriting(path, written, newEntry, written ? m_files.identity(path) : std::nullopt);
+    endWriting(path, written, newEntry, written ? m_files.stamp(path) : std::nullopt);
 }
 
 void OutputNaming::endWriting(const QByteArray &path, bool written, bool newEntry,
-                              const std::optional<Files::FileId> &file)
+                              const std::optional<Files::FileStamp> &file)
 {
     const auto it = m_writtenPaths.find(path);
     if (it == m_writtenPaths.end())
@@ -177,5 +206,5 @@ void OutputNaming::endWriting(const QByteArray &path, bool written, bool newEntr
         return;
     }
     if (file)
-        m_writtenFiles.insert(*file, it.value());
+        m_writtenFiles.insert(file->id, Written{it.value(), *file});
 }

@@ -3,6 +3,7 @@
 #include "conversionrun.h"
 #include "nativeurl.h"
 #include "numbers.h"
+#include "outputrecord.h"
 #include "runphase.h"
 #include "temporaryoutput.h"
 
@@ -14,8 +15,19 @@ OutputPlacement OutputPlacement::make(const OutputNaming &naming, const Request 
                                       const RunPhase &phase)
 {
     OutputPlacement p;
-    p.destination =
-        naming.decide(request.source, request.preset.id, request.preset.ext, request.outputDirectory);
+    // The source is held from now on: its identity, what ffmpeg reads and what is judged at the
+    // end are of one file, whatever happens to its name.
+    p.source = std::make_shared<Files::HeldFile>();
+    if (p.source->open(request.source)) {
+        p.sourceStamp = p.source->stamp();
+        const std::optional<QByteArray> fingerprint = p.source->fingerprint();
+        if (p.sourceStamp && fingerprint)
+            p.sourceKey = OutputRecord::sourceKey(p.sourceStamp->size, p.sourceStamp->modifiedNs, *fingerprint);
+    }
+    p.maker = p.sourceKey ? OutputNaming::makerFor(*p.sourceKey, request.preset.id)
+                          : naming.makerOf(request.source, request.preset.id);
+    p.destination = naming.decide(request.source, request.preset.id, request.preset.ext,
+                                  request.outputDirectory, {}, p.sourceKey);
     if (p.destination.replaces)
         p.replacedStamp = Files::stamp(p.destination.path);
     const QByteArray folder = NativeUrl::folder(p.destination.path);
@@ -32,8 +44,13 @@ OutputPlacement OutputPlacement::make(const OutputNaming &naming, const Request 
     }
     // Before the first byte: an output whose rates are capped cannot grow past its estimate, and
     // one that could not fit fails now rather than after an hour of work.
+    const Files::VolumeInfo volume = Files::volumeInfo(folder);
+    // A volume that takes nothing says so, before any question of room.
+    if (volume.readOnly) {
+        p.failure = writeFailure + Files::errorText(EROFS);
+        return p;
+    }
     if (request.estimate) {
-        const Files::VolumeInfo volume = Files::volumeInfo(folder);
         if (volume.isFat && *request.estimate > Files::fatMaxFileBytes) {
             p.failure = ConversionRun::fatLimitText(outputName) + QStringLiteral(" (ожидается до ") +
                         Numbers::byteSize(*request.estimate) + QLatin1Char(')');
@@ -51,11 +68,7 @@ OutputPlacement OutputPlacement::make(const OutputNaming &naming, const Request 
         return p;
     }
     p.temporary = temporary;
-    p.source = std::make_shared<Files::HeldFile>();
-    if (p.source->open(request.source))
-        p.sourceStamp = p.source->stamp();
     p.sourceArgument = std::make_shared<Files::ArgumentPath>(request.source);
-    p.folderArgument = std::make_shared<Files::ArgumentPath>(folder);
     if (phase.isCancelled())
         p.temporary->discard();
     return p;

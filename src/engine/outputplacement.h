@@ -43,5 +43,6 @@ public:
     std::shared_ptr<Files::HeldFile> source;
     std::optional<Files::HeldFile::Stamp> sourceStamp;
     std::shared_ptr<Files::ArgumentPath> sourceArgument;
-    std::shared_ptr<Files::ArgumentPath> folderArgument;
+    std::optional<QByteArray> sourceKey; // the source's identity (OutputRecord), when readable
+    QByteArray maker;                    // OutputNaming::makerFor the source and preset
 };

@@ -101,13 +101,17 @@ struct VideoCandidate
     qint64 ordinal = 0;
 };
 
-// How long one stream lasts: its own duration, or Matroska's DURATION tag.
+// How long one stream lasts: its own duration, or Matroska's DURATION tag, which is where the
+// stream ends on the file's timeline: a stream that starts late (sound 3 s in) lasts that much less.
 std::optional<double> streamSeconds(const QJsonObject &stream)
 {
     std::optional<double> seconds = numberText(stream.value(QLatin1String("duration")));
     if (!seconds) {
         const QJsonObject tags = stream.value(QLatin1String("tags")).toObject();
         seconds = clockText(text(tags.value(QLatin1String("DURATION"))));
+        const std::optional<double> start = numberText(stream.value(QLatin1String("start_time")));
+        if (seconds && start && *start > 0)
+            seconds = std::max(0.0, *seconds - *start);
     }
     return seconds;
 }
@@ -206,7 +210,7 @@ QStringList MediaInfo::probeArguments(const QString &path)
             QStringLiteral("error"),
             QStringLiteral("-show_entries"),
             QStringLiteral(
-                "format=duration:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
+                "format=duration,format_name:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
                 "channels,sample_rate,sample_aspect_ratio,field_order,color_transfer,color_primaries,"
                 "color_space,pix_fmt,start_time,duration,nb_frames,avg_frame_rate:stream_disposition="
                 "attached_pic,still_image,comment,visual_impaired,hearing_impaired:stream_tags=language,"
@@ -300,6 +304,7 @@ MediaInfo MediaInfo::fromJson(const QByteArray &json)
 
     const QJsonValue format = root.value(QLatin1String("format"));
     if (format.isObject()) {
+        info.formatName = text(format.toObject().value(QLatin1String("format_name")));
         const QJsonValue duration = format.toObject().value(QLatin1String("duration"));
         if (duration.isString()) {
             if (const auto seconds = Numbers::parseDouble(QStringView(duration.toString())))

@@ -25,6 +25,7 @@ class MediaInfo
 
 public:
     double duration = 0; // seconds, from the container
+    QString formatName;  // the container as ffprobe names it ("matroska,webm", "mpegts", "mpeg")
     qint64 width = 0;    // of the chosen video stream
     qint64 height = 0;
     QString videoCodec;

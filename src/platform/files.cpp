@@ -245,8 +245,11 @@ VolumeInfo volumeInfo(const QByteArray &path)
     VolumeInfo info;
     struct statvfs vfs;
     // A volume that reports no blocks at all (fusefat does) does not know its free space.
-    if (::statvfs(path.constData(), &vfs) == 0 && vfs.f_blocks > 0)
-        info.freeBytes = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    if (::statvfs(path.constData(), &vfs) == 0) {
+        if (vfs.f_blocks > 0)
+            info.freeBytes = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+        info.readOnly = (vfs.f_flag & ST_RDONLY) != 0;
+    }
     struct statfs fs;
     constexpr long msdosMagic = 0x4d44;
     if (::statfs(path.constData(), &fs) == 0 && long(fs.f_type) == msdosMagic)
@@ -299,6 +302,41 @@ MoveResult moveWithoutReplacing(const QByteArray &from, const QByteArray &to, in
 int moveReplacing(const QByteArray &from, const QByteArray &to)
 {
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+MoveResult moveWithoutReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder,
+                                  const QByteArray &toName, int *error)
+{
+    const auto failed = [error](int e) {
+        if (error)
+            *error = e;
+        return e == EEXIST ? MoveResult::Occupied : MoveResult::Failed;
+    };
+    const char *from = fromName.constData();
+    const char *to = toName.constData();
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return MoveResult::Moved;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failed(errno);
+    if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+        ::unlinkat(fromFolder, from, 0);
+        return MoveResult::Moved;
+    }
+    if (errno == EEXIST)
+        return failed(EEXIST);
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS && errno != EMLINK)
+        return failed(errno);
+    struct stat st;
+    if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return failed(EEXIST);
+    if (::renameat(fromFolder, from, toFolder, to) == 0)
+        return MoveResult::Moved;
+    return failed(errno);
+}
+
+int moveReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder, const QByteArray &toName)
+{
+    return ::renameat(fromFolder, fromName.constData(), toFolder, toName.constData()) == 0 ? 0 : errno;
 }
 
 std::optional<QByteArray> attribute(const QByteArray &path, const char *name)

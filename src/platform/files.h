@@ -90,6 +90,7 @@ struct VolumeInfo
 {
     qint64 freeBytes = -1; // for an unprivileged writer; -1 when unknown
     bool isFat = false;    // FAT12/16/32 (a file may not pass 4 GiB - 1 byte there)
+    bool readOnly = false; // mounted read-only
     QByteArray type;       // the mount table's type ("ext4", "vfat", "fuse.fusefat"); empty when unknown
 };
 VolumeInfo volumeInfo(const QByteArray &path);
@@ -120,6 +121,12 @@ MoveResult moveWithoutReplacing(const QByteArray &from, const QByteArray &to, in
 
 // Moves `from` to `to`, replacing what stands there (atomically). 0 on success, else errno.
 int moveReplacing(const QByteArray &from, const QByteArray &to);
+
+// The same two moves between folders held open: the names are entries of those folders, reached
+// however the folders have been renamed since they were opened.
+MoveResult moveWithoutReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder,
+                                  const QByteArray &toName, int *error = nullptr);
+int moveReplacingAt(int fromFolder, const QByteArray &fromName, int toFolder, const QByteArray &toName);
 
 // Extended attributes of the user namespace; none where the volume has none.
 std::optional<QByteArray> attribute(const QByteArray &path, const char *name);

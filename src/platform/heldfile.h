@@ -28,6 +28,11 @@ public:
         friend bool operator==(const Stamp &, const Stamp &) = default;
     };
     std::optional<Stamp> stamp() const;
+    // What tells this file's content from another's at little cost, whatever its size: a hash
+    // (SHA-256, as hex) of its size, its first and its last fingerprintSpan bytes; none when it
+    // cannot be read.
+    std::optional<QByteArray> fingerprint() const;
+    static constexpr qint64 fingerprintSpan = 1024 * 1024;
     void close();
 
 private:

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -65,10 +66,13 @@ bool isWaitingInKernel(qint64 pid)
 #endif
 }
 
-void prepareChild(QProcess &process, Priority priority)
+void prepareChild(QProcess &process, Priority priority, const QList<int> &passed)
 {
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier([priority] {
+    process.setChildProcessModifier([priority, passed] {
+        // In the child, between fork and exec: only async-signal-safe calls.
+        for (const int fd : passed)
+            ::fcntl(fd, F_SETFD, 0);
 #ifdef Q_OS_LINUX
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
@@ -106,7 +110,7 @@ QString launchErrorText(const QProcess &process, const QString &program)
 }
 
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                  Priority priority, const std::function<bool()> &cancelled)
+                  Priority priority, const std::function<bool()> &cancelled, const QList<int> &passed)
 {
     ProcessResult result;
     if (abandoning || (cancelled && cancelled())) {
@@ -114,7 +118,7 @@ ProcessResult run(const QString &program, const QStringList &arguments, std::chr
         return result;
     }
     QProcess process;
-    prepareChild(process, priority);
+    prepareChild(process, priority, passed);
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(int(timeout.count()))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +33,9 @@ enum class Priority {
 // device, the child leads a process group of its own (so that it can be ended together with
 // whatever it starts), and the kernel ends the child (SIGTERM) when the thread that started it
 // goes away, so no tool outlives the application even when the application is killed.
-void prepareChild(QProcess &process, Priority priority = Priority::Normal);
+// `passed`: descriptors of this process that the child gets under the same numbers (everything
+// this program opens is closed on exec otherwise), e.g. a folder it reaches as /proc/self/fd/N.
+void prepareChild(QProcess &process, Priority priority = Priority::Normal, const QList<int> &passed = {});
 
 // Kills a child started after prepareChild together with every process of its group (a login
 // shell's own children, a wrapper's program).
@@ -49,7 +52,8 @@ QString launchErrorText(const QProcess &process, const QString &program);
 // progress kills its child and returns within a fraction of a second, and a new one starts nothing.
 // `cancelled`, when given, is asked as often: true ends the run the same way (reported as abandoned).
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                  Priority priority = Priority::Normal, const std::function<bool()> &cancelled = {});
+                  Priority priority = Priority::Normal, const std::function<bool()> &cancelled = {},
+                  const QList<int> &passed = {});
 
 // True when the process `pid` is waiting in the kernel and cannot be interrupted (state "D" on
 // Linux: a call on a volume that does not answer); such a process cannot die, not even when killed,

@@ -231,9 +231,15 @@ inline bool waitForProbes(const ConversionQueue &queue, int timeoutMs = 60000)
 }
 
 // Names of the files in `folder` (hidden ones too).
+// The files of `folder`, and its hidden folders (a run's private folder left behind shows).
 inline QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &d : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        if (d.startsWith(QLatin1Char('.')))
+            names.append(d);
+    names.sort();
+    return names;
 }
 
 } // namespace EngineTesting

@@ -4,6 +4,8 @@
 
 #include "conversionrun.h"
 #include "enginetesting.h"
+#include "files.h"
+#include "outputrecord.h"
 #include "volumes.h"
 
 #include <QtTest>
@@ -273,6 +275,160 @@ private slots:
                 fsyncdir = i;
         }
         QVERIFY2(fsync >= 0 && rename > fsync && fsyncdir > rename, qPrintable(ops.join('\n')));
+    }
+
+    // A power cut at the moment the row turns «Готово» keeps only what was flushed by then: the
+    // volume's operations up to that moment, replayed by that rule (a file's data and attributes
+    // last from its flush, a name from its folder's flush after it), must hold the output under
+    // its name with its data and the record of whose it is: the attribute flushed with the file,
+    // or, where the volume keeps none (FAT), the folder's record flushed and named before the
+    // folder's flush. What a second run in a new window needs is then there: it replaces that
+    // output, and the folder holds one.
+    void powerCutAfterDone_data()
+    {
+        QTest::addColumn<bool>("fat");
+        QTest::newRow("attributes") << false;
+        QTest::newRow("fat") << true;
+    }
+    void powerCutAfterDone()
+    {
+        QFETCH(bool, fat);
+        TestVolumes::FaultyVolume volume(fat ? QStringLiteral("fusefat") : QStringLiteral("faultyfs"));
+        if (!volume.mounted())
+            QSKIP(qPrintable(volume.why()));
+        if (fat)
+            volume.fail("setxattr", "/", EOPNOTSUPP);
+        const QString out = volume.filePath("out");
+        const auto run = [&](QStringList *opsAtDone) {
+            ConversionQueue queue;
+            queue.settings()->setPresetId("mp3");
+            queue.settings()->setOutputDirectory(url(out));
+            queue.list()->add({url(m_video)});
+            const Job *job = queue.list()->jobList().at(0).get();
+            connect(job, &Job::stateChanged, this, [&, job] {
+                if (job->state() == Job::State::Done && opsAtDone)
+                    *opsAtDone = volume.operations();
+            });
+            return runBatch(queue, slowMachineMs) && job->state() == Job::State::Done
+                       ? queue.runner()->log()
+                       : QStringList{job->message()};
+        };
+        QStringList ops;
+        QCOMPARE(run(&ops), QStringList{"✓ video.mkv → video.mp3"});
+
+        // The replay: per path, whether its data (with attributes) and its name would survive.
+        QHash<QString, bool> data;
+        QHash<QString, bool> attribute; // set before the flush that made the data last
+        QHash<QString, bool> attributeSet;
+        QHash<QString, bool> name;
+        for (const QString &op : ops) {
+            const QStringList f = op.split('\t');
+            const QString what = f.at(0);
+            const QString path = f.value(1);
+            if (what == "create" || what == "mknod" || what == "mkdir") {
+                name[path] = false;
+                data[path] = false;
+            } else if (what == "write" || what == "truncate") {
+                data[path] = false;
+            } else if (what == "setxattr") {
+                attributeSet[path] = true;
+            } else if (what == "fsync") {
+                data[path] = true;
+                attribute[path] = attributeSet.value(path);
+            } else if (what == "rename") {
+                const QString to = f.value(2);
+                data[to] = data.take(path);
+                attribute[to] = attribute.take(path);
+                attributeSet[to] = attributeSet.take(path);
+                name[to] = false;
+            } else if (what == "fsyncdir") {
+                for (auto it = name.begin(); it != name.end(); ++it)
+                    if (it.key().section('/', 0, -2) == path)
+                        it.value() = true;
+            }
+        }
+        const QString output = "/out/video.mp3";
+        QVERIFY2(name.value(output) && data.value(output), qPrintable(ops.join('\n')));
+        if (fat) {
+            const QString record = QStringLiteral("/out/") + OutputRecord::folderFileName;
+            QVERIFY2(name.value(record) && data.value(record), qPrintable(ops.join('\n')));
+            QVERIFY(QFile::exists(volume.backingPath() + "/out/" + OutputRecord::folderFileName));
+        } else {
+            QVERIFY2(attribute.value(output), qPrintable(ops.join('\n')));
+        }
+
+        QCOMPARE(run(nullptr), QStringList{"✓ video.mkv → video.mp3"});
+        QStringList mp3;
+        for (const QString &n : entries(volume.backingPath() + "/out"))
+            if (n.endsWith(".mp3"))
+                mp3.append(n);
+        QCOMPARE(mp3, QStringList{"video.mp3"});
+    }
+
+    // Causes told right while ffmpeg works: the source's volume unplugged is told as gone, not as a
+    // file that changed; the output folder renamed meanwhile is told as such, and nothing is written
+    // into it under a name (the hidden file goes with its private folder).
+    void causesWhileConverting_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("source volume unplugged") << "unplugged";
+        QTest::newRow("output folder renamed") << "renamed";
+    }
+    void causesWhileConverting()
+    {
+        QFETCH(QString, kind);
+        TestVolumes::FaultyVolume volume;
+        if (!volume.mounted())
+            QSKIP(qPrintable(volume.why()));
+        QVERIFY(QDir().mkpath(volume.backingPath() + "/src"));
+        QVERIFY(QFile::copy(m_video, volume.backingPath() + "/src/Film.mkv"));
+        QTemporaryDir work;
+        const QString out = work.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        ToolFolder tools;
+        tools.setScript("sleep 2\nput converted");
+        ConversionQueue queue;
+        queue.settings()->setPresetId("mp4_720");
+        queue.settings()->setOutputDirectory(url(out));
+        queue.list()->add({url(kind == "unplugged" ? volume.filePath("src/Film.mkv") : m_video)});
+        QVERIFY(waitForProbes(queue));
+        QSignalSpy ended(queue.runner(), &BatchRunner::batchFinished);
+        queue.runner()->start();
+        const Job *job = queue.list()->jobList().at(0).get();
+        QTRY_VERIFY_WITH_TIMEOUT(job->state() == Job::State::Running, slowMachineMs);
+        if (kind == "unplugged")
+            volume.unmount();
+        else
+            QVERIFY(QDir().rename(out, work.filePath("renamed")));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, slowMachineMs);
+        QCOMPARE(job->state(), Job::State::Failed);
+        if (kind == "unplugged") {
+            QCOMPARE(job->message(), ConversionRun::sourceGoneText("Film.mkv"));
+            QCOMPARE(entries(out), QStringList());
+        } else {
+            QCOMPARE(job->message(), ConversionRun::folderGoneText("out"));
+            QCOMPARE(entries(work.filePath("renamed")), QStringList());
+        }
+    }
+
+    // A failed flush of the output's folder (EIO) is a failure with its cause, not «Готово»; the
+    // output that could not be kept under its name is not left there.
+    void folderFlushFails()
+    {
+        TestVolumes::FaultyVolume volume;
+        if (!volume.mounted())
+            QSKIP(qPrintable(volume.why()));
+        volume.fail("fsyncdir", "/out", EIO);
+        QVERIFY(QDir().mkpath(volume.backingPath() + "/out"));
+        ConversionQueue queue;
+        queue.settings()->setPresetId("mp3");
+        queue.settings()->setOutputDirectory(url(volume.filePath("out")));
+        queue.list()->add({url(m_video)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.list()->jobList().at(0).get();
+        QCOMPARE(job->state(), Job::State::Failed);
+        QCOMPARE(job->message(), "не сохранить файл: " + Files::errorText(EIO));
+        QCOMPARE(entries(volume.backingPath() + "/out"), QStringList());
     }
 };
 

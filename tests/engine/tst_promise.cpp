@@ -195,7 +195,8 @@ private slots:
     }
 
     // The process's file-size limit: ffmpeg killed by SIGXFSZ, or told EFBIG when the signal is
-    // ignored ("File too large"), fails as a size limit, not as a full volume nor "код 25".
+    // ignored ("File too large"), fails as the process's own limit, not as the volume's, a full
+    // volume nor "код 25".
     void sizeLimit_data()
     {
         QTest::addColumn<QByteArray>("wrapper");
@@ -214,7 +215,7 @@ private slots:
         queue.settings()->setPresetId("mp4_1080");
         const Job &job = convertOnce(queue, source);
         QCOMPARE(job.state(), Job::State::Failed);
-        QCOMPARE(job.message(), QStringLiteral("файл больше, чем позволяет том: Film.mp4"));
+        QCOMPARE(job.message(), ConversionRun::processLimitText("Film.mp4"));
         QCOMPARE(entries(dir.filePath("Tarnel Converted")), QStringList());
     }
 

@@ -133,9 +133,11 @@ private slots:
             expected[expected.indexOf("-vf") + 1] =
                 TranscodePlan::videoFilter(preset, queue.list()->jobList().at(0)->info());
         QCOMPARE(received, expected);
-        // ffmpeg writes a hidden file of a short name beside the destination that keeps its extension.
+        // ffmpeg writes a hidden file of a short name that keeps the destination's extension, in a
+        // private folder it reaches through a descriptor it was handed (no name anyone can swap).
         const QFileInfo written(output);
-        QCOMPARE(written.absolutePath(), QFileInfo(destination).absolutePath());
+        QVERIFY2(QRegularExpression("^/proc/self/fd/[0-9]+$").match(written.path()).hasMatch(),
+                 qPrintable(output));
         QVERIFY2(QRegularExpression("^\\.tarnel-[0-9a-z]{6}\\." + preset.ext + "$")
                      .match(written.fileName())
                      .hasMatch(),

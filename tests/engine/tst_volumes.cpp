@@ -5,6 +5,7 @@
 
 #include "conversionrun.h"
 #include "enginetesting.h"
+#include "outputrecord.h"
 #include "files.h"
 #include "lockedfile.h"
 #include "nativeurl.h"
@@ -30,7 +31,8 @@ namespace {
 class FatVolume
 {
 public:
-    FatVolume()
+    // readOnly: mounted as a write-protected stick is.
+    explicit FatVolume(bool readOnly = false)
     {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
             m_why = QStringLiteral("/dev/fuse cannot be opened");
@@ -55,7 +57,7 @@ public:
         // its time bound leaves no mount behind.
         Processes::prepareChild(m_fuse);
         m_fuse.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_fuse.start(fusefat, {"-f", "-o", "rw+", image, m_mount});
+        m_fuse.start(fusefat, {"-f", "-o", readOnly ? "ro" : "rw+", image, m_mount});
         for (int i = 0; i < 200 && m_fuse.state() != QProcess::NotRunning; ++i) {
             if (isMountPoint(m_mount)) {
                 m_mounted = true;
@@ -220,14 +222,17 @@ private slots:
         const QMap<QString, QByteArray> after = contents(folder);
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
-        QCOMPARE(after.size(), before.size() + outputs.size());
+        // Where the volume keeps no attributes, the outputs' record is a hidden file beside them.
+        const bool record = volume == "fat";
+        QCOMPARE(after.contains(OutputRecord::folderFileName), record);
+        QCOMPARE(after.size(), before.size() + outputs.size() + (record ? 1 : 0));
         for (const QString &o : outputs)
             QVERIFY2(Files::fileSize(QFile::encodeName(folder + "/" + o)) > 1000, qPrintable(o));
     }
 
-    // Converting a source again replaces its own earlier output: in the same window always; in
-    // a new window (a later launch) only where the output carries its mark, otherwise the new
-    // output takes a free name.
+    // Converting a source again replaces its own earlier output: in the same window, and in a
+    // new window (a later launch) by the output's record, on every volume (on FAT, where files
+    // carry no attributes, by the folder's record).
     void convertAgain_data()
     {
         QTest::addColumn<QString>("volume");
@@ -250,21 +255,236 @@ private slots:
         first.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(first, slowMachineMs));
         QCOMPARE(first.runner()->log(), QStringList{"✓ Film.mkv → Film.mp3"});
-        QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
+        const QStringList expected = volume == "fat"
+                                         ? QStringList{OutputRecord::folderFileName, "Film.mkv", "Film.mp3"}
+                                         : QStringList{"Film.mkv", "Film.mp3"};
+        QCOMPARE(entries(folder), expected);
+
+        // Twice more, each time in a new window: still one output.
+        for (int launch = 0; launch < 2; ++launch) {
+            ConversionQueue later;
+            later.settings()->setPresetId("mp3");
+            later.settings()->setOutputDirectory(url(folder));
+            later.list()->add({url(folder + "/Film.mkv")});
+            QVERIFY(runBatch(later, slowMachineMs));
+            QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film.mp3"});
+            QCOMPARE(entries(folder), expected);
+        }
+    }
+
+    // A different film under the name of one converted before (a camera card refilled, another
+    // "video.mp4"): its output never replaces the earlier film's, in the same window or a new one;
+    // the new film's own output is then replaced by the new film.
+    void anotherFilmAtTheSamePath_data() { convertAgain_data(); }
+    void anotherFilmAtTheSamePath()
+    {
+        QFETCH(QString, volume);
+        if (skipWithoutFat(volume))
+            QSKIP(qPrintable(m_fat->why()));
+        const QString folder = folderOn(volume);
+        const QString source = folder + "/Film.mkv";
+        QVERIFY(QFile::copy(m_video, source));
+        const auto convert = [&](ConversionQueue &queue) {
+            queue.list()->clearFinished();
+            queue.list()->add({url(source)});
+            return runBatch(queue, slowMachineMs);
+        };
+        ConversionQueue window;
+        window.settings()->setPresetId("mp3");
+        window.settings()->setOutputDirectory(url(folder));
+        QVERIFY(convert(window));
         const QByteArray earlier = readFile(folder + "/Film.mp3");
+        QVERIFY(earlier.size() > 1000);
+
+        // Next week's film, same name, same size even: another film.
+        QVERIFY(QFile::remove(source));
+        QVERIFY(makeVideo(source, 0.6));
+        QVERIFY(convert(window));
+        QCOMPARE(window.runner()->log().last(), QStringLiteral("✓ Film.mkv → Film (Tarnel).mp3"));
+        QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
 
         ConversionQueue later;
         later.settings()->setPresetId("mp3");
         later.settings()->setOutputDirectory(url(folder));
-        later.list()->add({url(folder + "/Film.mkv")});
-        QVERIFY(runBatch(later, slowMachineMs));
-        if (volume == "fat") {
-            QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film (Tarnel).mp3"});
-            QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
+        QVERIFY(convert(later));
+        QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film (Tarnel).mp3"});
+        QCOMPARE(readFile(folder + "/Film.mp3"), earlier);
+        QStringList names = entries(folder);
+        names.removeAll(OutputRecord::folderFileName);
+        QCOMPARE(names, (QStringList{"Film (Tarnel).mp3", "Film.mkv", "Film.mp3"}));
+        QVERIFY(duration(probe(folder + "/Film (Tarnel).mp3")) > 0.5);
+    }
+
+    // Lengths that are real: what a recording's streams hold, not the span its clock states. A TS
+    // and a PS whose clock jumps (an hour; five hours, on a FAT stick with a preset whose size is
+    // checked before the first byte), and an MKV whose sound starts late, converted to MP3: each
+    // «Готово», as long as its content.
+    void realLengths_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<QString>("presetId");
+        QTest::addColumn<double>("seconds"); // of content
+        QTest::newRow("TS, clock jumps an hour, mp4") << "ts:3600" << "ext4" << "mp4_720" << 10.0;
+        QTest::newRow("PS, clock jumps an hour, mp3") << "mpg:3600" << "ext4" << "mp3" << 10.0;
+        QTest::newRow("TS claiming 5 h, FAT32, car preset") << "ts:18000" << "fat" << "columbus" << 10.0;
+        QTest::newRow("MKV, sound 3 s late, mp3") << "late" << "ext4" << "mp3" << 7.0;
+    }
+    void realLengths()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, volume);
+        QFETCH(QString, presetId);
+        QFETCH(double, seconds);
+        if (skipWithoutFat(volume))
+            QSKIP(qPrintable(m_fat->why()));
+        QTemporaryDir work;
+        QString source;
+        if (kind == "late") {
+            source = work.filePath("late.mkv");
+            QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=duration=7", "-f", "lavfi", "-i",
+                            "testsrc2=size=160x120:rate=25:duration=10", "-map", "1:v", "-map", "0:a", "-c:v",
+                            "libx264", "-preset", "ultrafast", "-c:a", "aac", "-af", "asetpts=PTS+3/TB",
+                            "-vsync", "passthrough", source}));
         } else {
-            QCOMPARE(later.runner()->log(), QStringList{"✓ Film.mkv → Film.mp3"});
-            QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp3"}));
+            const QString ext = kind.section(':', 0, 0);
+            const QString jump = kind.section(':', 1);
+            const QStringList codecs = ext == "ts" ? QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-f", "mpegts"}
+                                                   : QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg"};
+            QByteArray joined;
+            for (const QString &offset : {QStringLiteral("0"), jump}) {
+                const QString piece = work.filePath("piece" + offset + "." + ext);
+                QVERIFY(ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=5", "-f",
+                                           "lavfi", "-i", "sine=duration=5", "-map", "0:v", "-map", "1:a"} +
+                               codecs + QStringList{"-output_ts_offset", offset, piece}));
+                joined += readFile(piece);
+            }
+            source = work.filePath("recording." + ext);
+            QVERIFY(writeFile(source, joined));
+            QVERIFY(duration(probe(source)) > jump.toDouble()); // what the container claims
         }
+        const QString folder = folderOn(volume);
+        ConversionQueue queue;
+        queue.settings()->setPresetId(presetId);
+        queue.settings()->setOutputDirectory(url(folder));
+        queue.list()->add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.list()->jobList().at(0).get();
+        QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
+        const double made = duration(probe(job->outputURL().toLocalFile()));
+        QVERIFY2(qAbs(made - seconds) < 0.6, qPrintable(QString::number(made)));
+        QVERIFY(QFile::remove(job->outputURL().toLocalFile()));
+    }
+
+    // Causes told right: a stick that takes nothing (read-only) is told so, not as a lack of room;
+    // a file stopped by the process's own size limit (ulimit -f) on a FAT stick is not told as
+    // FAT's 4 GB limit.
+    void causes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only stick") << "readonly";
+        QTest::newRow("ulimit -f on a FAT stick") << "ulimit";
+    }
+    void causes()
+    {
+        QFETCH(QString, kind);
+        if (!m_fat->mounted())
+            QSKIP(qPrintable(m_fat->why()));
+        ToolFolder tools;
+        tools.setScript("trap '' XFSZ\nulimit -f 200\nexec /usr/bin/ffmpeg \"$@\"");
+        std::unique_ptr<FatVolume> readOnly;
+        QString folder = folderOn("fat");
+        if (kind == "readonly") {
+            readOnly = std::make_unique<FatVolume>(true);
+            QVERIFY2(readOnly->mounted(), qPrintable(readOnly->why()));
+            folder = readOnly->path();
+        }
+        QTemporaryDir work;
+        const QString source = work.filePath("Film.mkv");
+        QVERIFY(makeVideo(source, 20, 640, 480));
+        ConversionQueue queue;
+        queue.settings()->setPresetId("columbus");
+        queue.settings()->setOutputDirectory(url(folder));
+        queue.list()->add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *job = queue.list()->jobList().at(0).get();
+        QCOMPARE(job->state(), Job::State::Failed);
+        if (kind == "readonly")
+            QCOMPARE(job->message(), "не записать файл «Film.mp4»: " + Files::errorText(EROFS));
+        else
+            QCOMPARE(job->message(), ConversionRun::processLimitText("Film.mp4"));
+        QVERIFY(!entries(folder).contains("Film.mp4"));
+    }
+
+    // In a shared folder without the sticky bit, another user (nobody) watches for the hidden file
+    // and, the moment it appears, swaps a link to a file of ours in its place: the private folder
+    // is renamed away and one of theirs put under its name with the link inside, and a link is
+    // tried inside ours. The real ffmpeg writes through the descriptor it was handed: the file
+    // behind the link is untouched, and the output is whole under its name.
+    void hiddenFileCannotBeRedirected()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to watch as another user");
+        QTemporaryDir dir(QDir::tempPath() + "/tarnel-shared-XXXXXX");
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString out = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(::chmod(QFile::encodeName(out).constData(), 0777) == 0);
+        const QString thesis = dir.filePath("thesis.docx");
+        QVERIFY(writeFile(thesis, "four years of work"));
+        const QString source = dir.filePath("Film.mkv");
+        QVERIFY(QFile::copy(m_video, source));
+
+        const QByteArray watcher = R"(
+import os, sys, time
+out, victim = sys.argv[1], sys.argv[2]
+end = time.time() + 60
+while time.time() < end:
+    for name in os.listdir(out):
+        if not name.startswith('.tarnel-') or name.endswith('-stolen'):
+            continue
+        path = os.path.join(out, name)
+        if os.path.isdir(path):
+            try:
+                os.symlink(victim, os.path.join(path, name + '.mp3'))
+                print('inside')
+            except OSError as e:
+                print('inside refused', e.errno)
+            os.rename(path, path + '-stolen')
+            os.mkdir(path, 0o777)
+            os.symlink(victim, os.path.join(path, name + '.mp3'))
+        else:
+            os.unlink(path)
+            os.symlink(victim, path)
+        print('swapped', name, flush=True)
+        sys.exit(0)
+    time.sleep(0.0005)
+print('nothing seen')
+)";
+        QProcess watch;
+        watch.setProcessChannelMode(QProcess::MergedChannels);
+        watch.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c",
+                                QString::fromUtf8(watcher), out, thesis});
+        QVERIFY(watch.waitForStarted());
+        // The real ffmpeg, a moment late: the swap is in place before it opens its output.
+        ToolFolder tools;
+        tools.setScript("sleep 1\nexec /usr/bin/ffmpeg \"$@\"");
+        ConversionQueue queue;
+        queue.settings()->setPresetId("mp3");
+        queue.settings()->setOutputDirectory(url(out));
+        queue.list()->add({url(source)});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        QVERIFY(watch.state() == QProcess::NotRunning || watch.waitForFinished(slowMachineMs));
+        const QByteArray said = watch.readAll();
+        QVERIFY2(said.contains("swapped") && said.contains("inside refused"), said.constData());
+        QCOMPARE(readFile(thesis), QByteArray("four years of work"));
+        const Job *job = queue.list()->jobList().at(0).get();
+        QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
+        QCOMPARE(job->outputURL().fileName(), QStringLiteral("Film.mp3"));
+        QVERIFY(duration(probe(out + "/Film.mp3")) > 0.3);
+        // Ours is gone, under whatever name it was moved to; theirs stays theirs.
+        for (const QString &name : QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            QVERIFY2(!name.endsWith("-stolen"), qPrintable(name));
     }
 
     // This window's earlier output is replaced by a new conversion of the same source, but not when
@@ -283,7 +503,7 @@ private slots:
         queue.settings()->setOutputDirectory(url(folder));
         queue.list()->add({url(folder + "/Film.mkv")});
         QVERIFY(runBatch(queue, slowMachineMs));
-        QCOMPARE(entries(folder), (QStringList{"Film.mkv", "Film.mp4"}));
+        QVERIFY(entries(folder).contains("Film.mp4"));
 
         queue.list()->clearFinished();
         queue.list()->add({url(folder + "/Film.mkv")});
@@ -303,7 +523,8 @@ private slots:
     }
 
     // Names at the limit of the volume: a 250-byte Cyrillic name converts (the hidden file ffmpeg
-    // writes is short); an output name longer than the volume allows fails before ffmpeg runs.
+    // writes is short); an output name longer than the volume allows is shortened to fit, and so
+    // is a 254-byte Cyrillic name whose output name is taken.
     void longNames()
     {
         const QString folder = folderOn("ext4");
@@ -321,10 +542,22 @@ private slots:
         QCOMPARE(cyrillic->outputURL().fileName(), base + ".mp4");
         QVERIFY(cyrillic->outputSize() > 1000);
         const Job *longer = queue.list()->jobList().at(1).get();
-        QCOMPARE(longer->state(), Job::State::Failed);
-        QCOMPARE(longer->message(), "не записать файл «" + QString(252, QLatin1Char('x')) +
-                                        ".mp4»: " + Files::errorText(ENAMETOOLONG));
-        QCOMPARE(entries(folder + "/Tarnel Converted"), QStringList{base + ".mp4"});
+        QVERIFY2(longer->state() == Job::State::Done, qPrintable(longer->message()));
+        QCOMPARE(longer->outputURL().fileName(), QString(251, QLatin1Char('x')) + ".mp4");
+        QCOMPARE(entries(folder + "/Tarnel Converted"),
+                 (QStringList{QString(251, QLatin1Char('x')) + ".mp4", base + ".mp4"}));
+
+        const QString taken = QString(124, QChar(0x0424)) + "ab"; // 250 bytes: a 254-byte source name
+        QVERIFY(QFile::copy(m_video, folder + "/" + taken + ".mkv"));
+        QVERIFY(writeFile(folder + "/Tarnel Converted/" + taken + ".mp4", "the user's"));
+        queue.list()->add({url(folder + "/" + taken + ".mkv")});
+        QVERIFY(runBatch(queue, slowMachineMs));
+        const Job *shortened = queue.list()->jobList().at(2).get();
+        QVERIFY2(shortened->state() == Job::State::Done, qPrintable(shortened->message()));
+        const QByteArray name = QFile::encodeName(shortened->outputURL().fileName());
+        QVERIFY2(name.size() <= 255 && name.endsWith(" (Tarnel).mp4"), name.constData());
+        QVERIFY(shortened->outputURL().fileName().startsWith(QString(115, QChar(0x0424))));
+        QCOMPARE(readFile(folder + "/Tarnel Converted/" + taken + ".mp4"), QByteArray("the user's"));
     }
 
     // An output folder that can be listed but not entered (mode 0666) fails the job with the

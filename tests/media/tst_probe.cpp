@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(MediaInfo::probeArguments("/v/Film.mkv"),
                  (QStringList{
                      "-v", "error", "-show_entries",
-                     "format=duration:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
+                     "format=duration,format_name:stream=index,codec_type,codec_name,codec_tag_string,width,height,"
                      "channels,sample_rate,sample_aspect_ratio,field_order,color_transfer,color_primaries,"
                      "color_space,pix_fmt,start_time,duration,nb_frames,avg_frame_rate:stream_disposition="
                      "attached_pic,still_image,comment,visual_impaired,hearing_impaired:stream_tags=language,title,DURATION,timecode:stream_side_data="
