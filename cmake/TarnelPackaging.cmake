@@ -7,7 +7,16 @@ set(TARNEL_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 # The binary links no library of its own: no run path to search.
 set_property(TARGET tarnel PROPERTY INSTALL_RPATH "")
 install(TARGETS tarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# A stripped install (`cmake --install --strip`, the package) also drops the compilers' notes
+# (.comment), which nothing reads at run time.
+find_program(TARNEL_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY})
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND ${TARNEL_OBJCOPY} --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarnel\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+")
 install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -46,14 +55,35 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${TARNEL_PACKAGING_DIR}/copyr
 # Everything `make install` and the package need besides the program (not needed by `make run`).
 add_custom_target(tarnel_data ALL DEPENDS ${tarnel_generated})
 
-# One window per session: the desktop starts the application through D-Bus by its id. The
-# service names the program where this installation puts it, known only when installing.
+# The menu entry and the D-Bus service name the program where this installation puts it, known
+# only when installing (`cmake --install --prefix`, the package's /usr): written straight into
+# place (nothing is written into the build folder while installing, which may run as root) and
+# listed in the install manifest like every other file. Under /usr the entry names the program
+# by itself, as Debian's entries do; under any other prefix by its full path, so the entry works
+# whether or not that prefix's bin is on PATH.
 install(CODE "
-  set(TARNEL_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarnel\")
-  configure_file(${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.service.in
-                 ${CMAKE_BINARY_DIR}/dbus/${TARNEL_APP_ID}.service @ONLY)
+  set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(exec \"\${bindir}/tarnel\")
+  set(entry_exec \"\${exec}\")
+  if(bindir STREQUAL \"/usr/bin\")
+    set(entry_exec tarnel)
+  endif()
+  file(READ ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.service.in service)
+  string(REPLACE \"@TARNEL_EXEC@\" \"\${exec}\" service \"\${service}\")
+  file(READ ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.desktop entry)
+  string(REPLACE \"\nExec=tarnel \" \"\nExec=\${entry_exec} \" entry \"\${entry}\")
+  string(REPLACE \"\nTryExec=tarnel\n\" \"\nTryExec=\${entry_exec}\n\" entry \"\${entry}\")
+  foreach(pair \"dbus-1/services/${TARNEL_APP_ID}.service;service\"
+               \"applications/${TARNEL_APP_ID}.desktop;entry\")
+    list(GET pair 0 rel)
+    list(GET pair 1 var)
+    set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/\${rel}\")
+    message(STATUS \"Installing: \${dest}\")
+    file(WRITE \"\${dest}\" \"\${\${var}}\")
+    file(CHMOD \"\${dest}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${dest}\")
+  endforeach()
 ")
-install(FILES ${CMAKE_BINARY_DIR}/dbus/${TARNEL_APP_ID}.service DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnel)

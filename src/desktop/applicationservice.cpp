@@ -3,6 +3,7 @@
 #include "desktoparguments.h"
 #include "desktopentry.h"
 #include "desktoplog.h"
+#include "launchfeedback.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -34,20 +35,7 @@ ApplicationService::~ApplicationService()
 
 QVariantMap ApplicationService::launchData()
 {
-    QVariantMap data;
-    const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
-    if (!startupId.isEmpty())
-        data.insert(QStringLiteral("desktop-startup-id"), startupId);
-    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    if (!token.isEmpty())
-        data.insert(QStringLiteral("activation-token"), token);
-    return data;
-}
-
-QString ApplicationService::activationToken(const QVariantMap &platformData)
-{
-    const QString token = platformData.value(QStringLiteral("activation-token")).toString();
-    return token.isEmpty() ? platformData.value(QStringLiteral("desktop-startup-id")).toString() : token;
+    return LaunchFeedback::launchData();
 }
 
 ApplicationService::Start ApplicationService::start(const QList<QUrl> &items)
@@ -97,8 +85,8 @@ ApplicationService::Start ApplicationService::start(const QList<QUrl> &items)
 
 void ApplicationService::Activate(const QVariantMap &platformData)
 {
-    qCInfo(lcDesktop) << "asked to come to the front";
-    Q_EMIT activated(activationToken(platformData));
+    qCInfo(lcDesktop) << "asked to come to the front" << platformData;
+    Q_EMIT activated(platformData);
 }
 
 void ApplicationService::Open(const QStringList &uris, const QVariantMap &platformData)
@@ -117,7 +105,7 @@ void ApplicationService::Open(const QStringList &uris, const QVariantMap &platfo
     for (const QString &line : result.warnings)
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     qCInfo(lcDesktop) << "given" << result.items.size() << "items to open of" << uris.size() << "named:" << result.items;
-    Q_EMIT opened(result.items, activationToken(platformData));
+    Q_EMIT opened(result.items, platformData);
 }
 
 void ApplicationService::ActivateAction(const QString &actionName, const QVariantList &, const QVariantMap &)

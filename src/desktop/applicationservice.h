@@ -34,10 +34,9 @@ public:
     // there are none) with the launch's startup token, and says so.
     Start start(const QList<QUrl> &items);
 
-    // The desktop's data of this launch: its startup notification and activation tokens.
+    // The desktop's data of this launch (its startup-notification id and activation token, as
+    // LaunchFeedback captured them at start): handed to the running application with the items.
     static QVariantMap launchData();
-    // The activation token a caller passed (Wayland's xdg-activation, else X11 startup id).
-    static QString activationToken(const QVariantMap &platformData);
 
     // How long a second start waits for the running application's answer.
     static constexpr int callTimeout = 15000;
@@ -50,10 +49,11 @@ public Q_SLOTS:
                                      const QVariantMap &platformData);
 
 Q_SIGNALS:
-    // The window is asked to come to the front.
-    void activated(const QString &activationToken);
+    // The window is asked to come to the front; `platformData` is the caller's launch data
+    // (`desktop-startup-id`, `activation-token`).
+    void activated(const QVariantMap &platformData);
     // Files and folders to add, as a drop of them would; then the window comes to the front.
-    void opened(const QList<QUrl> &items, const QString &activationToken);
+    void opened(const QList<QUrl> &items, const QVariantMap &platformData);
 
 private:
     bool m_registered = false;

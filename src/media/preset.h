@@ -33,11 +33,11 @@ public:
 
     // The container.
     QString ext;            // output file extension, without the dot
-    QString muxer;          // ffmpeg's container format when the extension does not say it ("vob")
+    QString muxer{};          // ffmpeg's container format when the extension does not say it ("vob")
     bool fastStart = false; // the index at the front of an MP4, so playback starts at once
 
     bool hasVideo = true; // false: sound only, `video` unused
-    VideoFormat video;
+    VideoFormat video{};
     AudioFormat audio;
 
     // The preset's own ffmpeg options, for a source that needs nothing adapted.

@@ -9,6 +9,7 @@
 #include "desktoparguments.h"
 #include "desktopsession.h"
 #include "dialoglook.h"
+#include "launchfeedback.h"
 #include "rendering.h"
 #include "termination.h"
 #include "translations.h"
@@ -21,6 +22,9 @@ Q_IMPORT_QML_PLUGIN(Tarnel_EnginePlugin)
 
 int main(int argc, char *argv[])
 {
+    // The launch's startup id and activation token, before the application object takes them
+    // out of the environment.
+    LaunchFeedback::capture();
     // --help, --version and a mistyped option are answered before anything needs a display.
     const CommandLine::Parsed command = CommandLine::parse(argc, argv);
     if (command.action != CommandLine::Action::Run)
@@ -40,6 +44,9 @@ int main(int argc, char *argv[])
     if (service.start(items.items) == ApplicationService::Start::HandedOver)
         return 0;
     DesktopSession::prepareApplication();
+    // The time of the user's last click, handed on when another program is asked to show
+    // something (the file manager).
+    LaunchFeedback::trackUserTime(&app);
     Translations::install();
     DialogLook::apply();
     Rendering::choose(renderingProbe);
@@ -64,5 +71,9 @@ int main(int argc, char *argv[])
     DesktopSession desktop(&queue, window);
     desktop.open(items.items);
     desktop.serve(service);
+    // The launch feedback of this start ends as the window shows (Qt ends it too when it saw
+    // the id; a second "remove" is harmless).
+    if (const QVariantMap launch = LaunchFeedback::launchData(); !launch.isEmpty())
+        LaunchFeedback::activate(window, launch);
     return app.exec();
 }
