@@ -103,16 +103,24 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the binary links (Qt, the C++ runtime) come from dpkg-shlibdeps; what it
-# loads at run time is listed here: the QML modules the window imports, the platform plugins
-# (X11, Wayland), the SVG icon engine, the external tools and the fonts the style names.
+# The shared libraries the binary links (Qt, the C++ runtime, xcb) come from dpkg-shlibdeps. What it
+# loads at run time is listed by need:
+# - Depends, without which it cannot work: the QML modules the window imports, the X11 platform
+#   plugin, ffmpeg (every conversion and probe runs it), and the four fonts the window draws
+#   with (Theme: Inter for text, Comfortaa for the logo, Noto Sans Mono for numbers and commands;
+#   the Material Icons font for every symbol).
+# - Recommends, what makes it better where it applies: the native Wayland plugin (without it a
+#   Wayland session shows the window through XWayland), the SVG icon engine (the window's icon),
+#   Qt's Russian catalogue (its own dialogs' buttons).
+# - Suggests: Noto's wide coverage of other scripts, for file names in them (the window's fonts
+#   cover Latin, Cyrillic and Greek; fontconfig falls back to DejaVu for the rest).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, \
 qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-layouts, \
-qml6-module-qtquick-templates, qml6-module-qtquick-controls, \
-qt6-qpa-plugins, qt6-wayland, libqt6svg6, ffmpeg, \
-fonts-inter, fonts-comfortaa, fonts-noto-mono, fonts-noto-core, fonts-material-design-icons-iconfont")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+qml6-module-qtquick-templates, qml6-module-qtquick-controls, qt6-qpa-plugins, ffmpeg, \
+fonts-inter, fonts-comfortaa, fonts-noto-mono, fonts-material-design-icons-iconfont")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libqt6svg6, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-core")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -54,7 +54,8 @@ void revealFile(const QUrl &file, std::function<void()> failed)
     // The file as a URI (percent-encoded, so any file name passes unchanged) and a startup id
     // carrying the time of the click that asked for it: the file manager's window then comes to
     // the front even under a window manager that prevents focus stealing.
-    const QString startupId = LaunchFeedback::startupIdForUserAction(QStringLiteral("ShowItems"));
+    const QString startupId = LaunchFeedback::startupIdForUserAction(QStringLiteral("ShowItems"),
+                                                                           QFileInfo(path).fileName());
     call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())} << startupId;
     qCInfo(lcDesktop) << "asking the file manager to show" << path << "with startup id" << startupId;
     // Without a file manager the bus answers at once with an error; a hung one is given 5 s.

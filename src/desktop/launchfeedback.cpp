@@ -153,12 +153,21 @@ std::optional<quint32> timeOf(const QString &startupId)
     return ok ? std::optional<quint32>(value) : std::nullopt;
 }
 
+QByteArray startupMessage(const QByteArray &kind, const QList<std::pair<QByteArray, QString>> &fields)
+{
+    QByteArray message = kind + ':';
+    for (const auto &[key, text] : fields) {
+        QByteArray value = text.toUtf8();
+        if (value.contains(' ') || value.contains('"') || value.contains('\\'))
+            value = '"' + value.replace('\\', "\\\\").replace('"', "\\\"") + '"';
+        message += ' ' + key + '=' + value;
+    }
+    return message;
+}
+
 QByteArray removeMessage(const QString &startupId)
 {
-    QByteArray id = startupId.toUtf8();
-    if (id.contains(' ') || id.contains('"') || id.contains('\\'))
-        id = '"' + id.replace('\\', "\\\\").replace('"', "\\\"") + '"';
-    return "remove: ID=" + id;
+    return startupMessage("remove", {{"ID", startupId}});
 }
 
 void finish(const QString &startupId)
@@ -218,17 +227,21 @@ quint32 lastUserTime()
     return userTime.load(std::memory_order_relaxed);
 }
 
-QString startupIdForUserAction(const QString &purpose)
+QString startupIdForUserAction(const QString &purpose, const QString &name)
 {
     const quint32 time = lastUserTime();
-    if (time == 0 || !x11Connection())
+    xcb_connection_t *connection = x11Connection();
+    if (time == 0 || !connection)
         return {};
     static std::atomic<int> counter{0};
-    return QStringLiteral("tarnel-%1-%2-%3_TIME%4")
-        .arg(QCoreApplication::applicationPid())
-        .arg(++counter)
-        .arg(purpose)
-        .arg(time);
+    const QString id = QStringLiteral("tarnel-%1-%2-%3_TIME%4")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(++counter)
+                           .arg(purpose)
+                           .arg(time);
+    sendStartupMessage(connection, startupMessage("new", {{"ID", id}, {"NAME", name}, {"SCREEN", QStringLiteral("0")}}));
+    qCInfo(lcDesktop) << "launch begun:" << id;
+    return id;
 }
 
 } // namespace LaunchFeedback

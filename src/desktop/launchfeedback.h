@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <QList>
+
 #include <optional>
+#include <utility>
 
 class QGuiApplication;
 class QWindow;
@@ -29,8 +32,10 @@ QVariantMap launchData();
 // The X server time in a startup id ("…_TIME123456"), when it has one.
 std::optional<quint32> timeOf(const QString &startupId);
 
-// The startup-notification message that ends the feedback of `startupId` ("remove: ID=…"), with
-// the id quoted as the protocol asks (spaces, quotes and backslashes escaped).
+// A startup-notification message: its kind and its KEY=value fields, each value quoted as the
+// protocol asks when it holds a space, a quote or a backslash ("remove: ID=…").
+QByteArray startupMessage(const QByteArray &kind, const QList<std::pair<QByteArray, QString>> &fields);
+// The message that ends the feedback of `startupId`.
 QByteArray removeMessage(const QString &startupId);
 
 // Ends the launch feedback of `startupId` on the X11 display the application uses. Nothing on
@@ -49,9 +54,11 @@ void trackUserTime(QGuiApplication *app);
 // That time; 0 before any input.
 quint32 lastUserTime();
 
-// A startup id for a program started (or asked over D-Bus) by the user's last action here, so
-// that its window may come to the front: on X11 it carries that action's time; empty where there
-// is none to give (no input yet, another platform).
-QString startupIdForUserAction(const QString &purpose);
+// Begins the launch of another program's window (started, or asked over D-Bus) for the user's
+// last action here, and returns its startup id: on X11 the id carries that action's time and a
+// "new:" message announces it (named `name` in the feedback), so the window manager knows the
+// launch when the window maps and lets it come to the front; that program ends the feedback.
+// Empty where there is none to give (no input yet, another platform).
+QString startupIdForUserAction(const QString &purpose, const QString &name);
 
 } // namespace LaunchFeedback

@@ -53,6 +53,7 @@ Item {
         objectName: "header"
         queue: view.queue
         width: view.width
+        onAboutRequested: aboutView.show()
     }
 
     Item {
@@ -116,6 +117,11 @@ Item {
         objectName: "failureDetails"
     }
 
+    AboutView {
+        id: aboutView
+        objectName: "aboutView"
+    }
+
     // The window's shortcuts; their words are in Shortcuts (tooltips, accessible descriptions).
     // Delete (remove the focused row) and Enter (a failed row's details) belong to the rows.
     Shortcut {
@@ -142,6 +148,11 @@ Item {
         sequence: "Ctrl+Delete"
         enabled: view.queue.list.count > 0 && !failureDetails.opened
         onActivated: fileList.clearFinished()
+    }
+    Shortcut {
+        sequence: "F1"
+        enabled: !failureDetails.opened && !aboutView.opened
+        onActivated: aboutView.show()
     }
     Shortcut {
         sequence: "Ctrl+Q"
