@@ -36,7 +36,7 @@ xcb_connection_t *x11Connection()
 xcb_window_t rootOf(xcb_connection_t *connection)
 {
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    return screens.rem > 0 ? screens.data->root : XCB_WINDOW_NONE;
+    return screens.rem > 0 ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
@@ -93,6 +93,30 @@ void requestActivation(xcb_connection_t *connection, xcb_window_t window, quint3
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
 }
+
+// Ends a launch's feedback when its window is first exposed (mapped and shown), then goes.
+class FinishWhenExposed : public QObject
+{
+public:
+    FinishWhenExposed(QWindow *window, QString startupId) : QObject(window), m_startupId(std::move(startupId))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            finish(m_startupId);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString m_startupId;
+};
 
 class UserTimeFilter : public QObject
 {
@@ -203,18 +227,10 @@ void activate(QWindow *window, const QVariantMap &platformData)
         window->requestActivate();
     if (startupId.isEmpty())
         return;
-    if (window->isExposed() || window->visibility() != QWindow::Hidden) {
+    if (window->isExposed())
         finish(startupId);
-        return;
-    }
-    // Not shown yet: ended as the window shows.
-    auto *once = new QObject(window);
-    QObject::connect(window, &QWindow::visibilityChanged, once, [once, startupId](QWindow::Visibility v) {
-        if (v == QWindow::Hidden)
-            return;
-        finish(startupId);
-        once->deleteLater();
-    });
+    else
+        new FinishWhenExposed(window, startupId); // not on the screen yet: ended as it gets there
 }
 
 void trackUserTime(QGuiApplication *app)

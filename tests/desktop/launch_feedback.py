@@ -95,8 +95,23 @@ def next_event(what, match, timeout=30.0):
 
 
 def window_then_remove(what, startup_id, process):
-    mapped = next_event(f"{what}: window mapped", lambda k, r: k == "map" and TITLE in r)
-    removed = next_event(f"{what}: remove of {startup_id}", lambda k, r: k == "msg" and r == f"remove: ID={startup_id}")
+    # Both, in whichever order they come.
+    found = {}
+    end = time.time() + 30
+    while len(found) < 2 and time.time() < end:
+        try:
+            stamp, kind, rest = events.get(timeout=0.5)
+        except queue.Empty:
+            continue
+        if kind == "map" and TITLE in rest:
+            found.setdefault("map", stamp)
+        elif kind == "msg" and rest == f"remove: ID={startup_id}":
+            found.setdefault("remove", stamp)
+    if "map" not in found:
+        fail(f"{what}: no window mapped within 30 s")
+    if "remove" not in found:
+        fail(f"{what}: no \"remove: ID={startup_id}\" within 30 s")
+    mapped, removed = found["map"], found["remove"]
     delay = removed - mapped
     if delay > 1000:
         fail(f"{what}: the launch feedback ended {delay} ms after the window was mapped")
