@@ -72,12 +72,14 @@ const QList<About::Entry> &About::logCategoryTable()
 
 std::optional<QString> About::toolVersion(const QByteArray &output)
 {
-    const QByteArray first = output.left(output.indexOf('\n')).trimmed();
+    const qsizetype end = output.indexOf('\n');
+    const QByteArray first = (end < 0 ? output : output.left(end)).trimmed();
     const qsizetype at = first.indexOf(" version ");
     if (at < 0)
         return std::nullopt;
     const QByteArray rest = first.mid(at + 9).trimmed();
-    const QByteArray version = rest.left(rest.indexOf(' ') < 0 ? rest.size() : rest.indexOf(' '));
+    const qsizetype space = rest.indexOf(' ');
+    const QByteArray version = space < 0 ? rest : rest.left(space);
     if (version.isEmpty())
         return std::nullopt;
     return QString::fromUtf8(version);

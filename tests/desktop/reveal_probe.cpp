@@ -6,6 +6,7 @@
 // the application did before), for comparison.
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
