@@ -130,9 +130,8 @@ T.Popup {
                 Caption { text: "Внешние программы" }
                 Pairs {
                     objectName: "aboutTools"
-                    model: [{ key: "ffmpeg", what: About.ffmpegText },
-                            { key: "ffprobe", what: About.ffprobeText }]
-                    keyWidth: 70
+                    model: [{ key: "ffmpeg", what: About.ffmpegText, mono: true },
+                            { key: "ffprobe", what: About.ffprobeText, mono: true }]
                 }
 
                 Caption { text: "Готовые файлы" }
@@ -142,7 +141,6 @@ T.Popup {
                 Pairs {
                     objectName: "aboutShortcuts"
                     model: About.shortcuts
-                    keyWidth: 110
                 }
 
                 Caption { text: "Журнал" }
@@ -163,8 +161,6 @@ T.Popup {
                 Pairs {
                     objectName: "aboutLogCategories"
                     model: About.logCategories
-                    keyWidth: 110
-                    keyMono: true
                 }
             }
         }
@@ -207,12 +203,10 @@ T.Popup {
         Accessible.name: text
     }
 
-    // Rows of a key (keys, a program, a category) and what it is.
+    // Rows of a key (keys, a program, a category) and what it is; the keys' column is as wide as
+    // its widest key.
     component Pairs: GridLayout {
-        id: pairs
         property alias model: repeater.model
-        property real keyWidth: 100
-        property bool keyMono: false
         Layout.fillWidth: true
         columns: 2
         columnSpacing: 12
@@ -225,11 +219,11 @@ T.Popup {
                 required property int index
                 Layout.row: index
                 Layout.column: 0
-                Layout.preferredWidth: pairs.keyWidth
+                Layout.minimumWidth: 80
                 Layout.alignment: Qt.AlignTop
                 text: modelData.key
                 color: Theme.text
-                font.family: pairs.keyMono ? Theme.monoFamily : Theme.fontFamily
+                font.family: modelData.mono ? Theme.monoFamily : Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 textFormat: Text.PlainText

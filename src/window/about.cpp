@@ -14,12 +14,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QVariantList toList(const QList<About::Entry> &entries)
+// Rows for the view: the key, what it is, and whether the key is a name set in the monospaced face.
+QVariantList toList(const QList<About::Entry> &entries, bool mono)
 {
     QVariantList list;
     for (const About::Entry &entry : entries)
         list.append(QVariantMap{{QStringLiteral("key"), QString::fromUtf8(entry.key)},
-                                {QStringLiteral("what"), QString::fromUtf8(entry.what)}});
+                                {QStringLiteral("what"), QString::fromUtf8(entry.what)},
+                                {QStringLiteral("mono"), mono}});
     return list;
 }
 
@@ -115,12 +117,12 @@ QString About::outputsText() const
 
 QVariantList About::shortcuts() const
 {
-    return toList(shortcutTable());
+    return toList(shortcutTable(), false);
 }
 
 QVariantList About::logCategories() const
 {
-    return toList(logCategoryTable());
+    return toList(logCategoryTable(), true);
 }
 
 void About::refresh()
