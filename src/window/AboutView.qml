@@ -68,7 +68,6 @@ T.Popup {
                 color: Theme.cyan
             }
             ColumnLayout {
-                Layout.fillWidth: true
                 spacing: 2
                 Text {
                     objectName: "aboutTitle"
@@ -89,6 +88,9 @@ T.Popup {
                     font.pixelSize: 12
                     textFormat: Text.PlainText
                 }
+            }
+            Item {
+                Layout.fillWidth: true
             }
             IconButton {
                 Layout.alignment: Qt.AlignTop
