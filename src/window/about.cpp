@@ -30,8 +30,8 @@ QString describe(const std::optional<QString> &path)
 {
     std::optional<QString> version;
     if (path) {
-        const ProcessResult result = Processes::run(*path, {QStringLiteral("-version")}, 10s,
-                                                    Processes::Priority::Background);
+        // The user is looking at the view: a normal priority, and time for a loaded machine.
+        const ProcessResult result = Processes::run(*path, {QStringLiteral("-version")}, 30s);
         if (result.started && !result.timedOut && result.exitCode == 0)
             version = About::toolVersion(result.standardOutput);
     }

@@ -62,7 +62,7 @@ private slots:
         about.refresh();
         QVERIFY(about.searching());
         about.refresh(); // answered by the search under way
-        QTRY_VERIFY_WITH_TIMEOUT(!about.searching(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!about.searching(), 90000);
         QCOMPARE(changed.size(), 1);
         QVERIFY2(about.ffmpegText().startsWith(*ffmpeg + QStringLiteral(", версия ")), qPrintable(about.ffmpegText()));
         QVERIFY2(about.ffprobeText().contains(QStringLiteral("ffprobe, версия ")), qPrintable(about.ffprobeText()));
@@ -81,7 +81,7 @@ private slots:
         Tools::setShellForTesting(QStringLiteral("/bin/false"));
         About about;
         about.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(!about.searching(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!about.searching(), 90000);
         QCOMPARE(about.ffmpegText(), dir.filePath(QStringLiteral("ffmpeg")) + QStringLiteral(" (версия не определена)"));
         QCOMPARE(about.ffprobeText(), QStringLiteral("не найден"));
     }
