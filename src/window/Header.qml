@@ -61,8 +61,11 @@ Item {
                     color: Theme.text
                     font.family: Theme.roundedFamily
                     font.pixelSize: 26
-                    // Heavy; the rounded face is heaviest in its bold cut.
+                    // Heavy: the rounded face's bold cut, its strokes thickened by an outline of
+                    // the same colour (the face has no heavier cut).
                     font.weight: Font.Bold
+                    style: Text.Outline
+                    styleColor: color
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.Heading
                     Accessible.focusable: false
@@ -112,19 +115,32 @@ Item {
             visible: header.running
             spacing: 8
 
-            Basic.BusyIndicator {
-                objectName: "spinner"
+            // The batch's progress to assistive tools: jobs done of all jobs. The spinner inside is
+            // only its picture.
+            Item {
+                id: batchProgress
+                objectName: "batchProgress"
                 anchors.verticalCenter: parent.verticalCenter
                 implicitWidth: 16
                 implicitHeight: 16
-                padding: 0
-                palette.dark: Theme.muted
-                running: activity.visible
-                // An indeterminate progress indicator to assistive tools.
+                readonly property int value: header.queue.list.doneCount
+                readonly property int from: 0
+                readonly property int to: header.queue.list.count
+                readonly property int minimumValue: from
+                readonly property int maximumValue: to
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: "Идёт конвертация"
                 Accessible.description: header.counterText
                 Accessible.focusable: false
+
+                Basic.BusyIndicator {
+                    objectName: "spinner"
+                    anchors.fill: parent
+                    padding: 0
+                    palette.dark: Theme.muted
+                    running: activity.visible
+                    Accessible.ignored: true
+                }
             }
             Text {
                 id: counter
@@ -135,8 +151,7 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 textFormat: Text.PlainText
-                Accessible.role: Accessible.StaticText
-                Accessible.focusable: false
+                Accessible.role: Accessible.Paragraph
                 Accessible.name: text
             }
         }
