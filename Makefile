@@ -3,14 +3,17 @@
 
 BUILD ?= build
 CMAKE_FLAGS ?=
-# `make install` copies the application, its desktop entry, D-Bus service, icons, metainfo,
-# manual page, copyright and changelog under PREFIX; `make uninstall` removes what it copied.
+# `make install` builds a stripped Release binary in INSTALL_BUILD (as the user, also under sudo)
+# and copies it with its desktop entry, D-Bus service, icons, metainfo, manual page, copyright and
+# changelog under PREFIX (asking for root only when PREFIX needs it), then updates the desktop's
+# caches there; `make uninstall` removes what it copied. The same Release build as the package's.
 PREFIX ?= /usr/local
 # `make test` builds and runs the suite in a folder of its own, with assertions and sanitizers on
 # (tests/README.md); `make run`, `make build` and `make bench` keep the plain build in BUILD.
 TEST_BUILD ?= build-test
+INSTALL_BUILD ?= $(PACKAGE_BUILD)
 # `make package` builds the Debian package in its own release build, without tests.
-PACKAGE_BUILD ?= build-package
+PACKAGE_BUILD ?= build-release
 
 .PHONY: all deps test-deps configure configure-all app build run test bench screenshots clean install uninstall package
 
@@ -56,12 +59,11 @@ test: test-deps $(TEST_BUILD)/build.ninja
 bench: build
 	scripts/run-bench $(BUILD)
 
-install: configure
-	cmake --build $(BUILD) --target tarnel tarnel_data
-	cmake --install $(BUILD) --prefix $(PREFIX)
+install: deps
+	scripts/install $(PREFIX) $(INSTALL_BUILD)
 
 uninstall:
-	scripts/uninstall $(BUILD)/install_manifest.txt
+	scripts/uninstall $(INSTALL_BUILD)
 
 package:
 	@scripts/install-deps --package

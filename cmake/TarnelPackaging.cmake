@@ -7,7 +7,16 @@ set(TARNEL_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 # The binary links no library of its own: no run path to search.
 set_property(TARGET tarnel PROPERTY INSTALL_RPATH "")
 install(TARGETS tarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# A stripped install (`cmake --install --strip`, the package) also drops the compilers' notes
+# (.comment), which nothing reads at run time.
+find_program(TARNEL_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY})
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND ${TARNEL_OBJCOPY} --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarnel\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+")
 install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -46,14 +55,35 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${TARNEL_PACKAGING_DIR}/copyr
 # Everything `make install` and the package need besides the program (not needed by `make run`).
 add_custom_target(tarnel_data ALL DEPENDS ${tarnel_generated})
 
-# One window per session: the desktop starts the application through D-Bus by its id. The
-# service names the program where this installation puts it, known only when installing.
+# The menu entry and the D-Bus service name the program where this installation puts it, known
+# only when installing (`cmake --install --prefix`, the package's /usr): written straight into
+# place (nothing is written into the build folder while installing, which may run as root) and
+# listed in the install manifest like every other file. Under /usr the entry names the program
+# by itself, as Debian's entries do; under any other prefix by its full path, so the entry works
+# whether or not that prefix's bin is on PATH.
 install(CODE "
-  set(TARNEL_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarnel\")
-  configure_file(${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.service.in
-                 ${CMAKE_BINARY_DIR}/dbus/${TARNEL_APP_ID}.service @ONLY)
+  set(bindir \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(exec \"\${bindir}/tarnel\")
+  set(entry_exec \"\${exec}\")
+  if(bindir STREQUAL \"/usr/bin\")
+    set(entry_exec tarnel)
+  endif()
+  file(READ ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.service.in service)
+  string(REPLACE \"@TARNEL_EXEC@\" \"\${exec}\" service \"\${service}\")
+  file(READ ${TARNEL_PACKAGING_DIR}/${TARNEL_APP_ID}.desktop entry)
+  string(REPLACE \"\nExec=tarnel \" \"\nExec=\${entry_exec} \" entry \"\${entry}\")
+  string(REPLACE \"\nTryExec=tarnel\n\" \"\nTryExec=\${entry_exec}\n\" entry \"\${entry}\")
+  foreach(pair \"dbus-1/services/${TARNEL_APP_ID}.service;service\"
+               \"applications/${TARNEL_APP_ID}.desktop;entry\")
+    list(GET pair 0 rel)
+    list(GET pair 1 var)
+    set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/\${rel}\")
+    message(STATUS \"Installing: \${dest}\")
+    file(WRITE \"\${dest}\" \"\${\${var}}\")
+    file(CHMOD \"\${dest}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${dest}\")
+  endforeach()
 ")
-install(FILES ${CMAKE_BINARY_DIR}/dbus/${TARNEL_APP_ID}.service DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnel)
@@ -73,16 +103,24 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The shared libraries the binary links (Qt, the C++ runtime) come from dpkg-shlibdeps; what it
-# loads at run time is listed here: the QML modules the window imports, the platform plugins
-# (X11, Wayland), the SVG icon engine, the external tools and the fonts the style names.
+# The shared libraries the binary links (Qt, the C++ runtime, xcb) come from dpkg-shlibdeps. What it
+# loads at run time is listed by need:
+# - Depends, without which it cannot work: the QML modules the window imports, the X11 platform
+#   plugin, ffmpeg (every conversion and probe runs it), and the four fonts the window draws
+#   with (Theme: Inter for text, Comfortaa for the logo, Noto Sans Mono for numbers and commands;
+#   the Material Icons font for every symbol).
+# - Recommends, what makes it better where it applies: the native Wayland plugin (without it a
+#   Wayland session shows the window through XWayland), the SVG icon engine (the window's icon),
+#   Qt's Russian catalogue (its own dialogs' buttons).
+# - Suggests: Noto's wide coverage of other scripts, for file names in them (the window's fonts
+#   cover Latin, Cyrillic and Greek; fontconfig falls back to DejaVu for the rest).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, \
 qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-layouts, \
-qml6-module-qtquick-templates, qml6-module-qtquick-controls, \
-qt6-qpa-plugins, qt6-wayland, libqt6svg6, ffmpeg, \
-fonts-inter, fonts-comfortaa, fonts-noto-mono, fonts-noto-core, fonts-material-design-icons-iconfont")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+qml6-module-qtquick-templates, qml6-module-qtquick-controls, qt6-qpa-plugins, ffmpeg, \
+fonts-inter, fonts-comfortaa, fonts-noto-mono, fonts-material-design-icons-iconfont")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, libqt6svg6, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-core")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

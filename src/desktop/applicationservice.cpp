@@ -3,6 +3,7 @@
 #include "desktoparguments.h"
 #include "desktopentry.h"
 #include "desktoplog.h"
+#include "launchfeedback.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -39,20 +40,7 @@ ApplicationService::~ApplicationService()
 
 QVariantMap ApplicationService::launchData()
 {
-    QVariantMap data;
-    const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
-    if (!startupId.isEmpty())
-        data.insert(QStringLiteral("desktop-startup-id"), startupId);
-    const QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    if (!token.isEmpty())
-        data.insert(QStringLiteral("activation-token"), token);
-    return data;
-}
-
-QString ApplicationService::activationToken(const QVariantMap &platformData)
-{
-    const QString token = platformData.value(QStringLiteral("activation-token")).toString();
-    return token.isEmpty() ? platformData.value(QStringLiteral("desktop-startup-id")).toString() : token;
+    return LaunchFeedback::launchData();
 }
 
 bool ApplicationService::canShowWindow()
@@ -173,8 +161,8 @@ void ApplicationService::Activate(const QVariantMap &platformData)
 {
     if (givenUp(platformData))
         return;
-    qCInfo(lcDesktop) << "asked to come to the front";
-    Q_EMIT activated(activationToken(platformData));
+    qCInfo(lcDesktop) << "asked to come to the front" << platformData;
+    Q_EMIT activated(platformData);
 }
 
 void ApplicationService::Open(const QStringList &uris, const QVariantMap &platformData)
@@ -193,16 +181,15 @@ void ApplicationService::Open(const QStringList &uris, const QVariantMap &platfo
     }
     // The call is answered at once; whether the items are there is asked on a volume thread (a
     // share that stopped answering holds that thread, not the window), and they are opened then.
-    const QString token = activationToken(platformData);
     const qsizetype named = uris.size();
     Scheduling::answerOnVolume(
         this, [given] { return DesktopArguments::read(given, QByteArray("/")); },
-        [this, token, named](const DesktopArguments::Result &result) {
+        [this, platformData, named](const DesktopArguments::Result &result) {
             for (const QString &line : result.warnings)
                 std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
             qCInfo(lcDesktop) << "given" << result.items.size() << "items to open of" << named
                               << "named:" << result.items;
-            Q_EMIT opened(result.items, token);
+            Q_EMIT opened(result.items, platformData);
         });
 }
 

@@ -46,10 +46,9 @@ public:
     // needs none). Without one a start can still hand its files over.
     static bool canShowWindow();
 
-    // The desktop's data of this launch: its startup notification and activation tokens.
+    // The desktop's data of this launch (its startup-notification id and activation token, as
+    // LaunchFeedback captured them at start): handed to the running application with the items.
     static QVariantMap launchData();
-    // The activation token a caller passed (Wayland's xdg-activation, else X11 startup id).
-    static QString activationToken(const QVariantMap &platformData);
 
     // How long a second start waits for the running application's answer. The call carries the
     // time until which the owner may still take it (`answerByKey`, milliseconds since the epoch):
@@ -68,10 +67,11 @@ public Q_SLOTS:
                                      const QVariantMap &platformData);
 
 Q_SIGNALS:
-    // The window is asked to come to the front.
-    void activated(const QString &activationToken);
+    // The window is asked to come to the front; `platformData` is the caller's launch data
+    // (`desktop-startup-id`, `activation-token`).
+    void activated(const QVariantMap &platformData);
     // Files and folders to add, as a drop of them would; then the window comes to the front.
-    void opened(const QList<QUrl> &items, const QString &activationToken);
+    void opened(const QList<QUrl> &items, const QVariantMap &platformData);
 
 private:
     enum class Claim { Owned, Taken, NoBus };

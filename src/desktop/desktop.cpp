@@ -1,6 +1,7 @@
 #include "desktop.h"
 
 #include "desktoplog.h"
+#include "launchfeedback.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -101,8 +102,13 @@ void revealFile(const QUrl &file, std::function<void(const QString &)> failed)
                                                        QString::fromLatin1(fileManagerPath),
                                                        QString::fromLatin1(fileManagerInterface),
                                                        QStringLiteral("ShowItems"));
-    // The file as a URI (percent-encoded, so any file name passes unchanged) and no startup id.
-    call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())} << QString();
+    // The file as a URI (percent-encoded, so any file name passes unchanged) and a startup id
+    // carrying the time of the click that asked for it: the file manager's window then comes to
+    // the front even under a window manager that prevents focus stealing.
+    const QString startupId = LaunchFeedback::startupIdForUserAction(QStringLiteral("ShowItems"),
+                                                                           QFileInfo(path).fileName());
+    call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())} << startupId;
+    qCInfo(lcDesktop) << "asking the file manager to show" << path << "with startup id" << startupId;
     // Without a file manager the bus answers at once with an error; a hung one is given 5 s.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,

@@ -3,6 +3,7 @@
 #include "applicationservice.h"
 #include "conversionqueue.h"
 #include "job.h"
+#include "launchfeedback.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,9 +40,9 @@ void DesktopSession::prepareApplication()
 void DesktopSession::serve(ApplicationService &service)
 {
     connect(&service, &ApplicationService::activated, this, &DesktopSession::bringToFront);
-    connect(&service, &ApplicationService::opened, this, [this](const QList<QUrl> &items, const QString &token) {
+    connect(&service, &ApplicationService::opened, this, [this](const QList<QUrl> &items, const QVariantMap &data) {
         open(items);
-        bringToFront(token);
+        bringToFront(data);
     });
 }
 
@@ -53,21 +54,10 @@ void DesktopSession::open(const QList<QUrl> &items)
         m_queue->list()->addExpanded({item});
 }
 
-void DesktopSession::bringToFront(const QString &activationToken)
+void DesktopSession::bringToFront(const QVariantMap &platformData)
 {
-    if (!m_window)
-        return;
-    // Wayland's compositor hands the focus over only with the token of the launch that asked
-    // for it; Qt's xdg-shell reads it from XDG_ACTIVATION_TOKEN when the window asks to be
-    // activated. On X11 the window manager decides (it may mark the window as asking for
-    // attention instead).
-    if (!activationToken.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
-        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
-    if (m_window->windowStates() & Qt::WindowMinimized)
-        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    if (m_window)
+        LaunchFeedback::activate(m_window, platformData);
 }
 
 DesktopNotifications::Notice DesktopSession::notice(const BatchOutcome &outcome)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -43,9 +44,10 @@ public:
     // Adds `items` as a drop of them would: each by its own add, in order; folders are walked in
     // the background.
     void open(const QList<QUrl> &items);
-    // Shows the window and asks for the focus; `activationToken` is the one the starting
-    // desktop gave the launch, when it gave one.
-    void bringToFront(const QString &activationToken = {});
+    // Shows the window and asks for the focus on behalf of the launch `platformData` describes
+    // (its startup id or activation token, when the desktop gave one); ends that launch's
+    // feedback once the window shows.
+    void bringToFront(const QVariantMap &platformData = {});
 
     // The notice for a finished batch.
     static DesktopNotifications::Notice notice(const BatchOutcome &outcome);

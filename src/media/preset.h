@@ -33,7 +33,7 @@ public:
 
     // The container.
     QString ext;            // output file extension, without the dot
-    QString muxer;          // ffmpeg's container format when the extension does not say it ("vob")
+    QString muxer{};          // ffmpeg's container format when the extension does not say it ("vob")
     bool fastStart = false; // the index at the front of an MP4, so playback starts at once
     // The container cannot store a stream that starts after zero (AVI, MP3): every stream is made
     // to start at zero of the source's timeline (silence or the first picture in front), and the
@@ -41,7 +41,7 @@ public:
     bool anchoredStart = false;
 
     bool hasVideo = true; // false: sound only, `video` unused
-    VideoFormat video;
+    VideoFormat video{};
     AudioFormat audio;
 
     // The preset's own ffmpeg options, for a source that needs nothing adapted.

@@ -5,13 +5,14 @@
 #include <QString>
 
 // The video encoder and its options. Rates are in kbit/s; 0 (or empty) leaves an option out.
+// Strings the presets leave out start empty ({}: their designated initializers need not name them).
 struct VideoFormat
 {
     QString codec;   // ffmpeg encoder: "libx264", "mpeg4", "mpeg2video"
-    QString tag;     // the codec tag written into the container ("XVID"), or empty
-    QString profile; // "baseline"; empty: the encoder's own choice
-    QString level;   // "3.0", "5"; empty: the encoder's own choice
-    QString speed;   // the encoder's speed preset ("medium"), or empty
+    QString tag{};     // the codec tag written into the container ("XVID"), or empty
+    QString profile{}; // "baseline"; empty: the encoder's own choice
+    QString level{};   // "3.0", "5"; empty: the encoder's own choice
+    QString speed{};   // the encoder's speed preset ("medium"), or empty
     int crf = 0;     // constant quality (x264)
     int qscale = 0;  // fixed quantiser (MPEG-4 Part 2)
     int bitrate = 0; // average rate

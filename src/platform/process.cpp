@@ -77,8 +77,9 @@ void prepareChild(QProcess &process, Priority priority, const QList<int> &passed
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
         ::setpgid(0, 0);
-        if (priority == Priority::Background)
-            (void)::nice(10);
+        // A failed nice leaves the child at the normal priority, which is harmless.
+        if (priority == Priority::Background && ::nice(10) == -1)
+            return;
     });
 }
 

@@ -109,6 +109,7 @@ Item {
         objectName: "header"
         queue: view.queue
         width: view.width
+        onAboutRequested: aboutView.show()
     }
 
     Item {
@@ -172,6 +173,11 @@ Item {
         objectName: "failureDetails"
     }
 
+    AboutView {
+        id: aboutView
+        objectName: "aboutView"
+    }
+
     // A failed job and the end of a batch, told to assistive tools: an alert that shows anew
     // with every line (invisible to the eye, one point in the corner).
     LiveStatus {
@@ -223,6 +229,11 @@ Item {
         sequence: "Ctrl+Delete"
         enabled: view.queue.list.count > 0 && !failureDetails.opened
         onActivated: fileList.clearFinished()
+    }
+    Shortcut {
+        sequence: "F1"
+        enabled: !failureDetails.opened && !aboutView.opened
+        onActivated: aboutView.show()
     }
     Shortcut {
         sequence: "Ctrl+Q"

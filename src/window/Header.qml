@@ -11,6 +11,8 @@ Item {
     id: header
 
     required property ConversionQueue queue
+    // The «О программе» button was pressed.
+    signal aboutRequested()
 
     readonly property bool running: queue.runner.isRunning
     readonly property string counterText: ViewText.counter(queue.list.doneCount, queue.list.count)
@@ -152,6 +154,17 @@ Item {
                 Accessible.role: Accessible.Paragraph
                 Accessible.name: text
             }
+        }
+
+        IconButton {
+            objectName: "aboutButton"
+            Layout.alignment: Qt.AlignVCenter
+            symbol: "info.circle"
+            size: 17
+            color: Theme.muted
+            text: "О программе"
+            shortcut: "F1"
+            onClicked: header.aboutRequested()
         }
     }
 

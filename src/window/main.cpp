@@ -10,6 +10,7 @@
 #include "desktoparguments.h"
 #include "desktopsession.h"
 #include "dialoglook.h"
+#include "launchfeedback.h"
 #include "rememberedchoices.h"
 #include "rendering.h"
 #include "scheduling.h"
@@ -49,6 +50,9 @@ int handOverWithoutWindow(int argc, char *argv[], const QList<QByteArray> &argum
 
 int main(int argc, char *argv[])
 {
+    // The launch's startup id and activation token, before the application object takes them
+    // out of the environment.
+    LaunchFeedback::capture();
     // --help, --version and a mistyped option are answered before anything needs a display.
     const CommandLine::Parsed command = CommandLine::parse(argc, argv);
     if (command.action != CommandLine::Action::Run)
@@ -75,6 +79,9 @@ int main(int argc, char *argv[])
     if (handed == ApplicationService::Start::HandedOver)
         return 0;
     DesktopSession::prepareApplication();
+    // The time of the user's last click, handed on when another program is asked to show
+    // something (the file manager).
+    LaunchFeedback::trackUserTime(&app);
     Translations::install();
     DialogLook::apply();
     Rendering::choose(renderingProbe);
@@ -119,5 +126,9 @@ int main(int argc, char *argv[])
             [&desktop](const DesktopArguments::Result &read) { desktop.open(read.items); });
     }
     desktop.serve(service);
+    // The launch feedback of this start ends as the window shows (Qt ends it too when it saw
+    // the id; a second "remove" is harmless).
+    if (const QVariantMap launch = LaunchFeedback::launchData(); !launch.isEmpty())
+        LaunchFeedback::activate(window, launch);
     return app.exec();
 }

@@ -287,8 +287,8 @@ private slots:
 
         // A fixed frame rate: another rate is converted by the filter at the end of the chain.
         const QString box = framed + "," + pad;
-        for (const QByteArray &rate : {"30/1", "30000/1001", "60/1", "24000/1001", "50/1"}) {
-            QTest::addRow("%s fps, columbus", rate.constData())
+        for (const char *rate : {"30/1", "30000/1001", "60/1", "24000/1001", "50/1"}) {
+            QTest::addRow("%s fps, columbus", rate)
                 << probeJson(sized(1920, 1080, rate)) << "columbus" << QList<Trait>{Trait::FrameRate}
                 << "0:v:0" << box + ",fps=25" << none << QString();
         }
