@@ -274,8 +274,7 @@ void ConversionRun::launch()
                                                   m_settings.preset, m_audioStream, m_job->info());
     // The command as a user would run it: writing the output under its final name (ffmpeg itself
     // writes the hidden file that becomes it).
-    const QString finalText = m_placement.folderArgument->text() + QLatin1Char('/') +
-                              QFile::decodeName(NativeUrl::fileName(m_destination));
+    const QString finalText = QFile::decodeName(m_destination);
     const QString commandLine = shellCommandLine(
         m_ffmpeg, ffmpegArguments(m_placement.sourceArgument->text(), finalText, m_settings.preset,
                                   m_audioStream, m_job->info()));

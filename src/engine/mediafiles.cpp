@@ -63,6 +63,12 @@ QList<QByteArray> sourcesBelow(const QByteArray &folder)
     // again lists its sources only. Where the volume keeps no marks (FAT, exFAT) the default
     // folder's name is all there is to tell it.
     const FileIdentity &disk = FileIdentity::disk();
+    // An output is a file with this program's record: its attribute, or its line in the folder's
+    // record where the volume keeps no attributes.
+    const auto hasRecord = [&disk](const QByteArray &file) {
+        bool fromFolder = false;
+        return disk.record(file, &fromFolder).has_value();
+    };
     QHash<QByteArray, bool> outputFolders; // folder → it is one this program writes into
     const auto isOutputFolder = [&](const QByteArray &dir) {
         if (NativeUrl::fileName(dir) != OutputNaming::defaultFolderName)
@@ -74,7 +80,7 @@ QList<QByteArray> sourcesBelow(const QByteArray &folder)
         for (const QByteArray &file : std::as_const(media)) {
             if (output)
                 break;
-            output = NativeUrl::folder(file) == dir && disk.mark(file).has_value();
+            output = NativeUrl::folder(file) == dir && hasRecord(file);
         }
         outputFolders.insert(dir, output);
         return output;
@@ -87,7 +93,7 @@ QList<QByteArray> sourcesBelow(const QByteArray &folder)
         for (QByteArray dir = NativeUrl::folder(file); dir.size() > folder.size() && !output;
              dir = NativeUrl::folder(dir))
             output = isOutputFolder(dir);
-        if (!output && !disk.mark(file))
+        if (!output && !hasRecord(file))
             sources.append(file);
     }
     return sources;

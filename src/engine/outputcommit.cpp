@@ -51,7 +51,7 @@ std::optional<MediaInfo> readBack(const TemporaryOutput &output)
     // Through the private folder's descriptor, like ffmpeg.
     const ProcessResult result =
         Processes::run(*ffprobe, MediaInfo::probeArguments(QFile::decodeName(output.path())), readBackTimeout,
-                       Processes::Priority::Normal, output.descriptors());
+                       Processes::Priority::Normal, {}, output.descriptors());
     if (!result.started || result.timedOut || result.abandoned)
         return std::nullopt;
     return MediaInfo::fromJson(result.standardOutput);

@@ -10,6 +10,7 @@
 #include "outputcommit.h"
 #include "outputestimate.h"
 #include "outputnaming.h"
+#include "outputrecord.h"
 #include "pickers.h"
 #include "rememberedchoices.h"
 #include "udisks.h"
@@ -743,7 +744,7 @@ private slots:
         QCOMPARE(queue.list()->doneCount(), 2);
         // The outputs carry the same names as their sources (a.mp4 beside an a.mkv elsewhere too).
         QVERIFY(QFile::copy(folder + "/Tarnel Converted/a.mp4", folder + "/a copy.mp4"));
-        ::setxattr(QFile::encodeName(folder + "/a copy.mp4").constData(), OutputNaming::markAttribute, "x", 1, 0);
+        ::setxattr(QFile::encodeName(folder + "/a copy.mp4").constData(), OutputRecord::attributeName, "x", 1, 0);
         const bool marks = Files::keepsAttributes(QFile::encodeName(folder));
 
         QCOMPARE(names(MediaFiles::expandPaths({url(folder)}), folder),
