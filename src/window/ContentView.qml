@@ -46,7 +46,9 @@ Item {
             queue.tools.recheck()
     }
 
-    BackgroundView {}
+    BackgroundView {
+        objectName: "backdrop"
+    }
 
     Header {
         id: header

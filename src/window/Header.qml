@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Tarnel.Style
 import Tarnel.App
@@ -110,14 +109,14 @@ Item {
             visible: header.running
             spacing: 8
 
-            Basic.BusyIndicator {
+            Spinner {
                 objectName: "spinner"
                 anchors.verticalCenter: parent.verticalCenter
                 implicitWidth: 16
                 implicitHeight: 16
-                padding: 0
-                palette.dark: Theme.muted
-                running: activity.visible
+                color: Theme.muted
+                // Twelve steps a second, and none while nobody can see the window.
+                running: activity.visible && WindowSight.seen
                 // An indeterminate progress indicator to assistive tools.
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: "Идёт конвертация"
