@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QScreen>
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "applicationservice.h"
+#include "backdrop.h"
 #include "commandline.h"
 #include "conversionqueue.h"
 #include "desktoparguments.h"
@@ -39,6 +41,10 @@ int main(int argc, char *argv[])
     ApplicationService service;
     if (service.start(items.items) == ApplicationService::Start::HandedOver)
         return 0;
+    // The backdrop's glows are the costliest pixels of the first frame: made on worker threads
+    // while the window is loaded.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Backdrop::prepareGlows(screen->devicePixelRatio());
     DesktopSession::prepareApplication();
     Translations::install();
     DialogLook::apply();
