@@ -18,7 +18,8 @@ class TemporaryOutput;
 
 // The end of a run after ffmpeg has exited, on a volume thread: the source is judged by the file
 // ffmpeg read (a source that changed meanwhile fails the run, whatever ffmpeg said), then either
-// ffmpeg's failure is told, or the hidden output is read back with ffprobe, flushed to the disk
+// ffmpeg's failure is told, or the hidden output is read back (from its container's index where
+// that tells enough, else with ffprobe), flushed to the disk
 // and moved to its name (never over a file that has appeared there since), and the folder
 // flushed after it. Whatever does not take its name is removed.
 class OutputCommit
