@@ -36,6 +36,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -97,6 +98,7 @@ struct BatchFigures
     double selfCpu = 0;     // this process
     double childrenCpu = 0; // ffmpeg and ffprobe
     int frames = 0;
+    int unprobed = 0; // sources whose background probe had not answered when the batch started
 };
 
 BatchFigures windowRound(Window &w, const QStringList &sources, const QString &outputFolder)
@@ -109,13 +111,18 @@ BatchFigures windowRound(Window &w, const QStringList &sources, const QString &o
     for (const QString &s : sources)
         urls.append(QUrl::fromLocalFile(s));
     w.queue->list()->add(urls);
+    // Bounded: on a loaded machine a background probe (nice 10) may give up after its 20 s; the
+    // run then probes that source itself, ahead of its turn.
     QEventLoop loop;
     QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        figures.unprobed = 0;
         for (const auto &job : w.queue->list()->jobList())
-            if (job->info().duration <= 0)
-                return;
-        loop.quit();
+            figures.unprobed += job->info().duration <= 0;
+        if (figures.unprobed == 0 || waited.elapsed() > 60000)
+            loop.quit();
     });
     poll.start(10);
     loop.exec();
@@ -193,7 +200,8 @@ int firstFrameChild(int argc, char **argv, bool inlineGlows)
     QObject::connect(w.window, &QQuickWindow::frameSwapped, &app, [&] {
         std::printf("%lld\n", sinceMain.elapsed());
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        // Only the figure was wanted: no tear-down of a window that has just shown.
+        std::_Exit(0);
     });
     (void)argc;
     return app.exec();
@@ -212,6 +220,7 @@ int main(int argc, char **argv)
     if (argc > 1 && (qstrcmp(argv[1], "--first-frame") == 0 || qstrcmp(argv[1], "--first-frame-inline") == 0))
         return firstFrameChild(argc, argv, qstrcmp(argv[1], "--first-frame-inline") == 0);
 
+    //   bench_window_work --start-only: the first-frame figure alone.
     const int seconds = argc > 1 ? std::max(2, atoi(argv[1])) : 10;
     // First: start to the first frame, alternating the two ways, five starts each.
     QList<double> prepared, inlined;
@@ -223,11 +232,32 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "first-frame child failed: %s\n", child.readAllStandardError().constData());
                 return 1;
             }
-            const double ms = child.readAllStandardOutput().trimmed().toDouble();
+            // Its last line (the scene graph's choice may be told before it).
+            const double ms = child.readAllStandardOutput().trimmed().split('\n').last().toDouble();
             (qstrcmp(mode, "--first-frame") == 0 ? prepared : inlined).append(ms);
         }
     }
     const QByteArray loadAtStart = Bench::loadAverage();
+    std::printf("window at work and at rest, %d cores; load average %s\n", Bench::cores(), loadAtStart.constData());
+    std::printf("  start to first frame: %.0f ms (glows made on worker threads) against %.0f ms (drawn on the "
+                "main thread first), median of 5 each; ratio %.3f\n",
+                median(prepared), median(inlined), median(prepared) / median(inlined));
+    std::fflush(stdout);
+    if (argc > 1 && qstrcmp(argv[1], "--start-only") == 0) {
+        // What moved off the main thread: the three glows and the first size's dot grid and shade.
+        QGuiApplication app(argc, argv);
+        const qreal dpr = QGuiApplication::primaryScreen()->devicePixelRatio();
+        QList<double> costs;
+        for (int i = 0; i < 5; ++i) {
+            const double t0 = Bench::threadCpuMs();
+            for (int g = 0; g < 3; ++g)
+                Backdrop::renderGlow(Backdrop::glows()[size_t(g)], Backdrop::kBlur, dpr);
+            Backdrop::renderOverlay(QSize(int(1000 * dpr), int(680 * dpr)), dpr);
+            costs.append(Bench::threadCpuMs() - t0);
+        }
+        std::printf("  glows and dot grid of the first frame: %.1f ms of processor time, median of 5\n", median(costs));
+        return 0;
+    }
 
     int qtArgc = 1;
     const Rendering::Probe probe = Rendering::start(qtArgc, argv);
@@ -265,6 +295,16 @@ int main(int argc, char **argv)
     const Idle covered = idleFor(w, seconds);
     cover.hide();
     const Idle shownAgain = idleFor(w, seconds);
+    const auto idleLine = [&](const char *name, const Idle &idle) {
+        std::printf("  idle %-12s %.2f %% of one core, %.3f of shown; %d frames in %d s; drift %s\n", name,
+                    idle.percent, shown.percent > 0 ? idle.percent / shown.percent : 0.0, idle.frames, seconds,
+                    idle.drifting ? "moving" : "resting");
+    };
+    idleLine("shown:", shown);
+    idleLine("minimised:", minimised);
+    idleLine("covered:", covered);
+    idleLine("shown again:", shownAgain);
+    std::fflush(stdout);
 
     // The batch: the same argument lists as the window gives ffmpeg, with the probe's facts.
     const Preset preset = w.queue->settings()->preset();
@@ -274,10 +314,10 @@ int main(int argc, char **argv)
         for (const QString &s : sources)
             urls.append(QUrl::fromLocalFile(s));
         w.queue->list()->add(urls);
+        QElapsedTimer t;
+        t.start();
         for (const auto &job : w.queue->list()->jobList()) {
-            QElapsedTimer t;
-            t.start();
-            while (job->info().duration <= 0 && t.elapsed() < 60000)
+            while (job->info().duration <= 0 && t.elapsed() < 120000)
                 waitMs(10);
             infos.append(job->info());
         }
@@ -304,25 +344,14 @@ int main(int argc, char **argv)
 
     const double windowTime = q1.seconds + q2.seconds, scriptTime = s1 + s2;
     const double self = q1.selfCpu + q2.selfCpu, children = q1.childrenCpu + q2.childrenCpu;
-    std::printf("window at work, %d cores, %s; load average %s at the start, %s at the end\n", Bench::cores(),
-                qPrintable(choice), loadAtStart.constData(), Bench::loadAverage().constData());
+    std::printf("  scene graph: %s; load average %s at the end\n", qPrintable(choice), Bench::loadAverage().constData());
     std::printf("  batch of %d clips (preset %s): script %.2f + %.2f s, window %.2f + %.2f s; "
                 "ratio window/script %.3f (goal <= 1.05 on a quiet machine)\n",
                 jobCount, qPrintable(preset.id), s1, s2, q1.seconds, q2.seconds, windowTime / scriptTime);
+    std::printf("  sources not yet probed in the background when the batch started: %d + %d\n", q1.unprobed,
+                q2.unprobed);
     std::printf("  the window's own CPU while converting: %.1f %% of one core (%.2f s), %.3f of its children's "
                 "(%.2f s); %.1f frames a second\n",
                 100.0 * self / windowTime, self, self / children, children, (q1.frames + q2.frames) / windowTime);
-    const auto idleLine = [&](const char *name, const Idle &idle) {
-        std::printf("  idle %-12s %.2f %% of one core, %.3f of shown; %d frames in %d s; drift %s\n", name,
-                    idle.percent, shown.percent > 0 ? idle.percent / shown.percent : 0.0, idle.frames, seconds,
-                    idle.drifting ? "moving" : "resting");
-    };
-    idleLine("shown:", shown);
-    idleLine("minimised:", minimised);
-    idleLine("covered:", covered);
-    idleLine("shown again:", shownAgain);
-    std::printf("  start to first frame: %.0f ms (glows made on worker threads) against %.0f ms (drawn on the "
-                "main thread first), median of 5 each; ratio %.3f\n",
-                median(prepared), median(inlined), median(prepared) / median(inlined));
     return 0;
 }
