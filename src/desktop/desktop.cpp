@@ -7,9 +7,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include "platformtexts.h"
+
+#include <memory>
+#include <utility>
 
 namespace Desktop {
 
@@ -24,16 +30,62 @@ void copyText(const QString &text)
 
 namespace {
 
-bool openFolderOf(const QString &path)
+QString &folderOpenerProgram()
 {
-    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    qCInfo(lcDesktop) << (opened ? "opened the folder of" : "could not open the folder of") << path;
-    return opened;
+    static QString program = PlatformTexts::folderOpener;
+    return program;
 }
+
+// How long an opener may run before it is taken to have opened the folder in the foreground.
+constexpr int openerAnswerMs = 4000;
 
 } // namespace
 
-void revealFile(const QUrl &file, std::function<void()> failed)
+void setFolderOpener(const QString &program)
+{
+    folderOpenerProgram() = program.isEmpty() ? PlatformTexts::folderOpener : program;
+}
+
+void openFolder(const QString &folder, std::function<void(const QString &)> failed)
+{
+    const QString program = folderOpenerProgram();
+    // Not a child of anything: an opener that keeps running (it runs the file manager itself)
+    // outlives the answer, and is let go only when it ends.
+    auto *process = new QProcess;
+    process->setProgram(program);
+    process->setArguments({QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, failed, folder](const QString &why) {
+        if (std::exchange(*answered, true))
+            return;
+        if (why.isEmpty()) {
+            qCInfo(lcDesktop) << "opened the folder" << folder;
+            return;
+        }
+        qCInfo(lcDesktop).noquote() << "could not open the folder" << folder << "-" << why;
+        if (failed)
+            failed(why);
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, program, answer](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        answer(PlatformTexts::folderOpenFailed(program, false, 0));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, program, answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0 ? QString()
+                                                           : PlatformTexts::folderOpenFailed(program, true, code));
+        process->deleteLater();
+    });
+    QTimer::singleShot(openerAnswerMs, process, [answer] { answer(QString()); });
+    process->start();
+}
+
+void revealFile(const QUrl &file, std::function<void(const QString &)> failed)
 {
     if (!file.isLocalFile())
         return;
@@ -42,8 +94,7 @@ void revealFile(const QUrl &file, std::function<void()> failed)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         qCInfo(lcDesktop) << "no session bus to ask the file manager to show" << path;
-        if (!openFolderOf(path) && failed)
-            failed();
+        openFolder(QFileInfo(path).absolutePath(), std::move(failed));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
@@ -60,8 +111,7 @@ void revealFile(const QUrl &file, std::function<void()> failed)
             qCInfo(lcDesktop) << "the file manager shows" << path;
         } else {
             qCInfo(lcDesktop) << "the file manager did not show" << path << "-" << w->error().message();
-            if (!openFolderOf(path) && failed)
-                failed();
+            openFolder(QFileInfo(path).absolutePath(), failed);
         }
         w->deleteLater();
     });

@@ -20,10 +20,19 @@ inline constexpr char fileManagerInterface[] = "org.freedesktop.FileManager1";
 
 // Asks the desktop's file manager to open a window with the local file `file` selected
 // (ShowItems on the session bus). When no file manager answers that call, or it answers with an
-// error, the folder holding the file is opened instead (QDesktopServices). Returns at once; the
+// error, the folder holding the file is opened instead (openFolder). Returns at once; the
 // answer is awaited in the event loop. A URL that is not a local file does nothing. `failed`, when
-// given, is called (later, on this thread) when neither the file manager nor the folder could be
-// opened.
-void revealFile(const QUrl &file, std::function<void()> failed = {});
+// given, is called (later, on this thread) with the reason in the user's words when neither the
+// file manager nor the folder could be opened.
+void revealFile(const QUrl &file, std::function<void(const QString &)> failed = {});
+
+// Opens `folder` with the desktop's folder opener (xdg-open): a failure to start it or an exit
+// status other than 0 calls `failed` with the reason. An opener still running after a few seconds
+// has opened the folder in the foreground (a file manager started by it): that counts as success,
+// and it is left running.
+void openFolder(const QString &folder, std::function<void(const QString &)> failed = {});
+
+// The program openFolder runs (tests put a stand-in here); the platform's opener by default.
+void setFolderOpener(const QString &program);
 
 } // namespace Desktop

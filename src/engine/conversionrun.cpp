@@ -195,7 +195,13 @@ void ConversionRun::launch()
                       QFile::decodeName(m_files.temporary()->name());
     const QStringList arguments = ffmpegArguments(m_placement.sourceArgument->text(), m_temporaryText,
                                                   m_settings.preset, m_audioStream, m_job->info());
-    const QString commandLine = shellCommandLine(m_ffmpeg, arguments);
+    // The command as a user would run it: writing the output under its final name (ffmpeg itself
+    // writes the hidden file that becomes it).
+    const QString finalText = m_placement.folderArgument->text() + QLatin1Char('/') +
+                              QFile::decodeName(NativeUrl::fileName(m_destination));
+    const QString commandLine = shellCommandLine(
+        m_ffmpeg, ffmpegArguments(m_placement.sourceArgument->text(), finalText, m_settings.preset,
+                                  m_audioStream, m_job->info()));
     qCInfo(runLog).noquote().nospace() << "run " << m_job->name() << ": command line: " << commandLine;
     // What the details view of a failed job shows: the command line as run, and (at the end) the error lines.
     m_job->setErrorLines({});
@@ -275,6 +281,8 @@ void ConversionRun::processEnded(int exitCode, bool crashed)
     if (!crashed && exitCode == 0) {
         // Its error lines first, then the file itself, read back.
         const FfmpegReport::Failure failure = m_process->report().afterCleanExit(names);
+        // What ffmpeg said also when it exited 0: a source cut short is told only there.
+        m_job->setErrorLines(m_process->report().shownLines(names));
         if (failure.message.isEmpty()) {
             m_job->setSaving(true);
             emit saving();

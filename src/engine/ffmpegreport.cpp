@@ -83,6 +83,20 @@ FfmpegReport::Failure FfmpegReport::afterFailedExit(int exitCode, bool crashed, 
     return failure;
 }
 
+QStringList FfmpegReport::shownLines(const Names &names) const
+{
+    const QStringList tail = m_tail.lines();
+    QStringList lines;
+    for (const QString &finding : m_ioFindings) {
+        if (!tail.contains(finding) && !lines.contains(finding))
+            lines << finding;
+    }
+    lines << tail;
+    if (names.sourceArgument != names.source)
+        lines.replaceInStrings(names.sourceArgument, names.source);
+    return lines;
+}
+
 FfmpegReport::Failure FfmpegReport::afterCleanExit(const Names &names) const
 {
     Failure failure;

@@ -52,6 +52,9 @@ public:
     // After ffmpeg exited 0, which alone proves nothing: the first line seen that fails the
     // conversion by itself (a full volume, a source that could not be read).
     Failure afterCleanExit(const Names &names) const;
+    // Every line that led to the verdict, oldest first, as the user is shown them: the read and
+    // write failures that scrolled out of the newest lines, then the newest lines.
+    QStringList shownLines(const Names &names) const;
 
 private:
     double m_duration = 0;

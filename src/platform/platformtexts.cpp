@@ -6,6 +6,17 @@
 
 namespace PlatformTexts {
 
+QString folderOpenFailed(const QString &program, bool started, int exitCode)
+{
+    const QString start = QStringLiteral("Не удалось открыть папку: ");
+    if (!started)
+        return start + QStringLiteral("нет программы %1").arg(program);
+    if (exitCode == 3)
+        return start + QStringLiteral("в системе нет программы, которая открывает папки");
+    return start + QStringLiteral("%1 завершилась с кодом %2").arg(program).arg(exitCode);
+}
+
+
 namespace {
 
 // The value of `key` in os-release text: KEY=value, the value optionally in single or double

@@ -14,6 +14,11 @@ namespace PlatformTexts {
 inline const QString revealTitle = QStringLiteral("Показать в папке");
 // Revealing an output failed: neither the file manager nor the folder could be opened.
 inline const QString revealFailed = QStringLiteral("Не удалось открыть папку: файловый менеджер не ответил");
+// The program that opens a folder when no file manager answers on the bus.
+inline const QString folderOpener = QStringLiteral("xdg-open");
+// Why opening the folder failed: `program` could not be started (`started` false), or it exited
+// with `exitCode` (xdg-open: 3 when nothing on the system opens folders).
+QString folderOpenFailed(const QString &program, bool started, int exitCode);
 
 // The missing-ffmpeg notice's explanation; the install command follows it.
 inline const QString installExplanation =

@@ -18,6 +18,9 @@ T.Button {
     property bool showsTitle: true
     // The key sequence in words ("Ctrl+O"); empty when the button has none.
     property string shortcut: ""
+    // Why the button is disabled, told to assistive tools (Qt 6.4 reports every Quick item as
+    // enabled to them, so a disabled button says so in its description).
+    property string disabledReason: ""
     readonly property string hintText: shortcut !== "" ? title + "  ·  " + shortcut : showsTitle ? "" : title
     readonly property ButtonLabel label: contentItem as ButtonLabel
 
@@ -35,8 +38,11 @@ T.Button {
     // The assistive "press" reaches the action (the template alone does not run it here).
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.description: shortcut !== "" ? "Сочетание клавиш: " + shortcut : ""
+    Accessible.description: (enabled ? "" : "Недоступна" + (disabledReason !== "" ? ": " + disabledReason : "") + ". ")
+                            + (shortcut !== "" ? "Сочетание клавиш: " + shortcut : "")
     Accessible.onPressAction: if (enabled) control.clicked()
+    // No Tab stop while disabled, and not offered to assistive tools as one.
+    Accessible.focusable: enabled
 
     contentItem: ButtonLabel {
         title: control.showsTitle ? control.title : ""

@@ -4,14 +4,15 @@ import Tarnel.Style
 
 // The style's tooltip: a dark rounded tag with a hairline above `target`, shown a moment after
 // the pointer comes to rest on it (`show`), gone when it leaves (`close`). It stands in the
-// window's overlay, so it opens whenever the control was made.
-T.Popup {
+// window's overlay, so it opens whenever the control was made. A tooltip of Qt's own kind: the
+// window's shortcuts stay alive while it shows (any other popup that closes on Escape holds
+// them back), and assistive tools read it as a tooltip named by its text.
+T.ToolTip {
     id: tip
 
     required property Item target
-    property string text
     // How long the pointer rests before the tip shows.
-    property int delay: 600
+    property int restDelay: 600
 
     // Opens after the delay, unless closed meanwhile.
     function show() {
@@ -41,14 +42,15 @@ T.Popup {
     bottomPadding: 5
     leftPadding: 9
     rightPadding: 9
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
+    // Escape stays with the window (it closes the details view, the quit question).
+    closePolicy: T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
     modal: false
     focus: false
     onClosed: delayTimer.stop()
 
     Timer {
         id: delayTimer
-        interval: tip.delay
+        interval: tip.restDelay
         onTriggered: tip.showNow()
     }
 

@@ -10,6 +10,10 @@ Item {
     property Item container: flickable ? flickable.contentItem : null
     // Room kept between the focused item and the area's edge.
     property real margin: 12
+    // Shown too, before the focused item, while the keyboard is inside `companionOwner` (a
+    // description under its list), as far as both fit.
+    property Item companion: null
+    property Item companionOwner: null
 
     visible: false
 
@@ -34,8 +38,14 @@ Item {
         let inside = item;
         while (inside && inside !== keeper.container)
             inside = inside.parent;
-        if (inside && item !== keeper.container)
+        if (inside && item !== keeper.container) {
+            let owned = item;
+            while (owned && owned !== keeper.companionOwner)
+                owned = owned.parent;
+            if (keeper.companion && owned)
+                reveal(keeper.companion);
             reveal(item);
+        }
     }
 
     Connections {

@@ -46,6 +46,62 @@ Item {
             queue.tools.recheck()
     }
 
+    // The keyboard is never left on a control that has just gone (a removed row, a vanished
+    // button, a notice replaced by the list, a button disabled under it): it moves to the next
+    // sensible one, the list's add button, or «Проверить снова» while the notice shows.
+    function keyboardHome() {
+        return view.queue.tools.ffmpegAvailable ? fileList.addButton : missingFFmpeg.recheckButton
+    }
+    // True once a control has had the keyboard: before that, nothing has been lost.
+    property bool hadControlFocus: false
+    function recoverFocus() {
+        const win = view.Window.window
+        if (!win || !win.active || failureDetails.opened || hasOpenDialog())
+            return
+        const item = win.activeFocusItem
+        const nowhere = !item || item === win.contentItem
+        let shown = !nowhere && item.enabled
+        for (let p = item; shown && p; p = p.parent) {
+            if (!p.visible)
+                shown = false
+        }
+        if (shown) {
+            hadControlFocus = true
+            return
+        }
+        if (!nowhere || hadControlFocus)
+            keyboardHome().forceActiveFocus(Qt.OtherFocusReason)
+    }
+    function hasOpenDialog() {
+        const win = view.Window.window
+        return !!(win && win.quitQuestion && win.quitQuestion.opened)
+    }
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            focusCheck.restart()
+        }
+    }
+    Connections {
+        target: view.queue.tools
+        function onFfmpegAvailableChanged() {
+            focusCheck.restart()
+        }
+    }
+    Connections {
+        target: view.queue.list
+        function onCountChanged() {
+            focusCheck.restart()
+        }
+    }
+    // Once the views have settled and a control that hands the keyboard on itself (the next
+    // row, start and stop swapping) has done so.
+    Timer {
+        id: focusCheck
+        interval: 50
+        onTriggered: view.recoverFocus()
+    }
+
     BackgroundView {
         objectName: "backdrop"
     }
@@ -116,6 +172,31 @@ Item {
     FailureDetails {
         id: failureDetails
         objectName: "failureDetails"
+    }
+
+    // A failed job and the end of a batch, told to assistive tools: an alert that shows anew
+    // with every line (invisible to the eye, one point in the corner).
+    LiveStatus {
+        id: liveStatus
+        runner: view.queue.runner
+        onSerialChanged: {
+            liveLine.visible = false
+            liveLine.text = liveStatus.text
+            liveLine.visible = true
+        }
+    }
+    Text {
+        id: liveLine
+        objectName: "liveStatus"
+        width: 1
+        height: 1
+        clip: true
+        visible: false
+        color: "transparent"
+        textFormat: Text.PlainText
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Accessible.focusable: false
     }
 
     // The window's shortcuts; their words are in Shortcuts (tooltips, accessible descriptions).

@@ -7,9 +7,10 @@ import Tarnel.Engine
 
 // Why a job failed, in full, over the dimmed window: the message, the ffmpeg command line as it
 // was run, ffmpeg's last error lines and what the probe found in the source. The texts can be
-// selected; one button copies the whole report. Escape or «Закрыть» closes it, and the keyboard
-// goes back to where it was.
-T.Popup {
+// selected; one button copies the whole report (Ctrl+C too). Escape, «Закрыть» or a click outside
+// closes it, and the keyboard goes back to where it was. A dialog named by its title for
+// assistive tools; Tab goes through it top to bottom, from the command.
+T.Dialog {
     id: details
 
     // The failed job shown; set by open().
@@ -24,6 +25,7 @@ T.Popup {
     readonly property var facts: job ? JobDetails.probeFacts(job.info) : []
     readonly property alias copyButton: copyButton
     readonly property alias closeButton: closeButton
+    readonly property alias commandBox: commandBox
 
     function show(failedJob) {
         returnFocus = details.parent && details.parent.Window.window ? details.parent.Window.window.activeFocusItem : null
@@ -37,16 +39,26 @@ T.Popup {
         copied = true
     }
 
+    // Ctrl+C: the selection of the text that has the keyboard, else the whole report.
+    function copyByKey() {
+        const focused = details.contentItem ? details.contentItem.Window.activeFocusItem : null
+        if (focused && focused.selectedText !== undefined && focused.selectedText !== "")
+            focused.copy()
+        else
+            details.copyAll()
+    }
+
     parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(660, (parent ? parent.width : 660) - 80)
     height: Math.min(implicitHeight, (parent ? parent.height : 600) - 60)
+    title: "Почему не получилось"
     modal: true
     focus: true
-    closePolicy: T.Popup.CloseOnEscape
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     padding: 22
 
-    onOpened: copyButton.forceActiveFocus(Qt.OtherFocusReason)
+    onOpened: commandBox.takeKeyboard()
     onClosed: {
         job = null
         if (returnFocus && returnFocus.visible)
@@ -73,9 +85,14 @@ T.Popup {
         anchors.fill: parent
         spacing: 14
 
-        Accessible.role: Accessible.Dialog
-        Accessible.name: "Почему не получилось"
-        Accessible.description: details.job ? details.job.name : ""
+        // Ctrl+C wherever the keyboard is in the view, also when the shortcut below is held back:
+        // a text with a selection copies that selection itself first.
+        Keys.onPressed: event => {
+            if (event.matches(StandardKey.Copy)) {
+                details.copyByKey()
+                event.accepted = true
+            }
+        }
 
         RowLayout {
             Layout.fillWidth: true
@@ -150,7 +167,7 @@ T.Popup {
                 SelectableText {
                     objectName: "detailsMessage"
                     Layout.fillWidth: true
-                    text: details.job ? details.job.message : ""
+                    text: details.job ? ViewText.failureText(details.job.message) : ""
                     color: Theme.red
                     font.pixelSize: 13
                     Accessible.name: "Ошибка: " + text
@@ -158,6 +175,7 @@ T.Popup {
 
                 Caption { text: "Команда ffmpeg" }
                 CodeBox {
+                    id: commandBox
                     objectName: "detailsCommand"
                     text: details.commandText
                     Accessible.name: "Команда ffmpeg"
@@ -208,9 +226,8 @@ T.Popup {
 
         Shortcut {
             sequences: Shortcuts.copyKeys
-            // A selection in one of the texts copies itself (the text takes Ctrl+C first).
             enabled: details.opened
-            onActivated: details.copyAll()
+            onActivated: details.copyByKey()
         }
     }
 
@@ -238,14 +255,18 @@ T.Popup {
         selectionColor: Theme.alpha(Theme.cyan, 0.35)
         selectedTextColor: Theme.text
         activeFocusOnTab: false
-        Accessible.role: Accessible.StaticText
+        Accessible.role: Accessible.Paragraph
         Accessible.focusable: false
         Accessible.readOnly: true
+        Accessible.editable: false
     }
 
     // Monospaced lines in a faint box, selectable and reachable with Tab.
     component CodeBox: Item {
         property alias text: code.text
+        function takeKeyboard() {
+            code.forceActiveFocus(Qt.TabFocusReason)
+        }
         Layout.fillWidth: true
         implicitHeight: code.implicitHeight + 2 * 10
 
@@ -265,7 +286,16 @@ T.Popup {
             selectByMouse: true
             selectByKeyboard: true
             activeFocusOnTab: true
-            wrapMode: TextEdit.WrapAnywhere
+            // Ctrl+C copies a selection here, else the whole report (the text takes the key
+            // before any shortcut of the view).
+            Keys.onPressed: event => {
+                if (event.matches(StandardKey.Copy) && code.selectedText === "") {
+                    details.copyAll()
+                    event.accepted = true
+                }
+            }
+            // Between words; a word wider than the box (a long path) breaks where it must.
+            wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
             textFormat: TextEdit.PlainText
             color: Theme.text
             font.family: Theme.monoFamily
@@ -276,6 +306,7 @@ T.Popup {
             Accessible.name: parent.Accessible.name
             Accessible.description: text
             Accessible.readOnly: true
+            Accessible.editable: false
         }
     }
 }

@@ -77,16 +77,40 @@ Item {
         property int focusIndex: 0
         readonly property int pageRows: Math.max(1, Math.floor(height / 70))
 
-        // Puts the keyboard on row `index` (held to the list), scrolled into view.
+        // Puts the keyboard on row `index` (held to the list), scrolled into view; on the add
+        // button when no row is left.
         function focusRow(index) {
-            if (count === 0)
+            if (count === 0) {
+                addButton.forceActiveFocus(Qt.OtherFocusReason)
                 return
+            }
             const at = Math.max(0, Math.min(count - 1, index))
             focusIndex = at
-            positionViewAtIndex(at, ListView.Contain)
+            showRow(at)
             const row = itemAtIndex(at)
             if (row)
                 row.forceActiveFocus(Qt.TabFocusReason)
+        }
+
+        // Scrolls row `index` wholly into view. The list places rows it has not made yet by
+        // estimate (failed rows are taller than the rest): once made, the row is looked at again
+        // where it really stands.
+        function showRow(index) {
+            positionViewAtIndex(index, ListView.Contain)
+            containRow(index)
+            Qt.callLater(list.containRow, index)
+        }
+        function containRow(index) {
+            const row = itemAtIndex(index)
+            if (!row || index !== focusIndex)
+                return
+            const room = 6
+            const minY = originY - topMargin
+            const maxY = Math.max(minY, originY + contentHeight + bottomMargin - height)
+            if (row.y - room < contentY)
+                contentY = Math.max(minY, row.y - room)
+            else if (row.y + row.height + room > contentY + height)
+                contentY = Math.min(maxY, row.y + row.height + room - height)
         }
 
         // Hands the keyboard to the control before or after the list.
@@ -97,6 +121,9 @@ Item {
         }
 
         function moveKey(event) {
+            // With Ctrl, Alt or Meta the key is the window's.
+            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+                return
             let target = -1
             switch (event.key) {
             case Qt.Key_Up: target = focusIndex - 1; break
@@ -111,14 +138,40 @@ Item {
             focusRow(target)
         }
 
+        // Set while Shift+Tab enters the list from the control after it.
+        property bool enteringBackwards: false
         onActiveFocusChanged: {
-            // Entering the list: the keyboard goes to the row it was on last, in view.
-            if (activeFocus)
-                focusRow(focusIndex)
+            // Entering the list: the keyboard goes to the row it was on last, in view; coming
+            // backwards, to that row's remove button when it has one (the mirror of Tab).
+            if (!activeFocus)
+                return
+            const backwards = enteringBackwards
+            enteringBackwards = false
+            focusRow(focusIndex)
+            const row = itemAtIndex(focusIndex)
+            if (backwards && row && row.removable) {
+                row.removeButtonFocused = true
+                Qt.callLater(() => {
+                    if (row.removeButton && row.activeFocus)
+                        row.removeButton.forceActiveFocus(Qt.BacktabFocusReason)
+                })
+            }
         }
         onCountChanged: {
             if (focusIndex >= count)
                 focusIndex = Math.max(0, count - 1)
+        }
+        // The rows in the accessibility tree in the order they stand on screen, whatever order
+        // they were made or reused in.
+        function restack() {
+            TreeOrder.byPosition(list.contentItem)
+        }
+        onContentYChanged: restackLater.restart()
+        onContentHeightChanged: restackLater.restart()
+        Timer {
+            id: restackLater
+            interval: 50
+            onTriggered: list.restack()
         }
         // Keys reaching the list itself (its focused row was scrolled away or removed).
         Keys.onPressed: event => moveKey(event)
@@ -140,7 +193,7 @@ Item {
             onActiveFocusChanged: {
                 if (activeFocus) {
                     list.focusIndex = index
-                    list.positionViewAtIndex(index, ListView.Contain)
+                    list.showRow(index)
                 }
             }
             onRemoved: hadFocus => {
@@ -199,6 +252,15 @@ Item {
                 systemImage: "plus"
                 shortcut: Shortcuts.addFiles
                 onClicked: fileList.pickFilesRequested()
+                // Shift+Tab into the list lands where Tab left it: the row's remove button.
+                Keys.onBacktabPressed: event => {
+                    if (list.visible && list.count > 0) {
+                        list.enteringBackwards = true
+                        list.forceActiveFocus(Qt.BacktabFocusReason)
+                    } else {
+                        event.accepted = false
+                    }
+                }
             }
 
             GhostButton {
@@ -223,7 +285,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 12
             textFormat: Text.PlainText
-            Accessible.role: Accessible.StaticText
+            Accessible.role: Accessible.Paragraph
             Accessible.focusable: false
             Accessible.name: text
         }

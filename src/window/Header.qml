@@ -58,8 +58,11 @@ Item {
                     color: Theme.text
                     font.family: Theme.roundedFamily
                     font.pixelSize: 26
-                    // Heavy; the rounded face is heaviest in its bold cut.
+                    // Heavy: the rounded face's bold cut, its strokes thickened by an outline of
+                    // the same colour (the face has no heavier cut).
                     font.weight: Font.Bold
+                    style: Text.Outline
+                    styleColor: color
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.Heading
                     Accessible.focusable: false
@@ -109,19 +112,32 @@ Item {
             visible: header.running
             spacing: 8
 
-            Spinner {
-                objectName: "spinner"
+            // The batch's progress to assistive tools: jobs done of all jobs. The spinner inside is
+            // only its picture.
+            Item {
+                id: batchProgress
+                objectName: "batchProgress"
                 anchors.verticalCenter: parent.verticalCenter
                 implicitWidth: 16
                 implicitHeight: 16
-                color: Theme.muted
-                // Twelve steps a second, and none while nobody can see the window.
-                running: activity.visible && WindowSight.seen
-                // An indeterminate progress indicator to assistive tools.
+                readonly property int value: header.queue.list.doneCount
+                readonly property int from: 0
+                readonly property int to: header.queue.list.count
+                readonly property int minimumValue: from
+                readonly property int maximumValue: to
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: "Идёт конвертация"
                 Accessible.description: header.counterText
                 Accessible.focusable: false
+
+                // Twelve steps a second, and none while nobody can see the window.
+                Spinner {
+                    objectName: "spinner"
+                    anchors.fill: parent
+                    color: Theme.muted
+                    running: activity.visible && WindowSight.seen
+                    Accessible.ignored: true
+                }
             }
             Text {
                 id: counter
@@ -132,8 +148,7 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 textFormat: Text.PlainText
-                Accessible.role: Accessible.StaticText
-                Accessible.focusable: false
+                Accessible.role: Accessible.Paragraph
                 Accessible.name: text
             }
         }

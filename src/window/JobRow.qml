@@ -54,7 +54,7 @@ Item {
     readonly property string progressText: !running ? "" : job.saving ? RowFormat.savingText()
                                                                    : RowFormat.progressText(job.progress, job.speed)
     readonly property string name: job ? job.name : ""
-    readonly property string failureMessage: failed ? job.message : ""
+    readonly property string failureMessage: failed ? ViewText.failureText(job.message) : ""
     readonly property real progress: job ? job.progress : 0
 
     readonly property alias card: card
@@ -77,6 +77,13 @@ Item {
     // Tab on the remove button: the keyboard leaves the list the row stands in.
     signal leaveRequested()
 
+    function openDetails(event) {
+        if (row.failed && (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier)
+            row.detailsRequested()
+        else
+            event.accepted = false
+    }
+
     function removeJob() {
         if (!row.removable)
             return
@@ -89,9 +96,15 @@ Item {
 
     // Reached by the list's own keys (see FileList), not by walking every row with Tab.
     activeFocusOnTab: false
-    Keys.onDeletePressed: row.removeJob()
-    Keys.onReturnPressed: if (row.failed) row.detailsRequested()
-    Keys.onEnterPressed: if (row.failed) row.detailsRequested()
+    // Plain keys only: Ctrl+Delete and the like are the window's, never the row's.
+    Keys.onDeletePressed: event => {
+        if (event.modifiers === Qt.NoModifier)
+            row.removeJob()
+        else
+            event.accepted = false
+    }
+    Keys.onReturnPressed: event => row.openDetails(event)
+    Keys.onEnterPressed: event => row.openDetails(event)
     // Set by the list while the row waits, out of it, to be reused.
     property bool pooled: false
     // A row whose job has left the list (kept for reuse) leaves the accessibility tree; a row

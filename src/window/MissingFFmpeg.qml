@@ -12,6 +12,9 @@ Item {
     // «Проверить снова» was pressed.
     signal recheckRequested()
 
+    readonly property alias copyButton: copyButton
+    readonly property alias recheckButton: recheckButton
+
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight
 
@@ -55,7 +58,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 13
             textFormat: Text.PlainText
-            Accessible.role: Accessible.StaticText
+            Accessible.role: Accessible.Paragraph
             Accessible.focusable: false
             Accessible.name: text
         }
@@ -96,6 +99,7 @@ Item {
                 Accessible.name: "Команда установки"
                 Accessible.description: text
                 Accessible.readOnly: true
+                Accessible.editable: false
             }
         }
 
@@ -104,13 +108,26 @@ Item {
             spacing: 10
 
             GhostButton {
+                id: copyButton
                 objectName: "copyButton"
-                title: "Скопировать команду"
-                systemImage: "doc.on.doc"
-                onClicked: ViewText.copyInstallCommand()
+                // Says so for a moment once the command is on the clipboard.
+                property bool copied: false
+                title: copied ? "Скопировано" : "Скопировать команду"
+                systemImage: copied ? "checkmark.circle" : "doc.on.doc"
+                onClicked: {
+                    ViewText.copyInstallCommand()
+                    copied = true
+                    copiedTimer.restart()
+                }
+                Timer {
+                    id: copiedTimer
+                    interval: 2000
+                    onTriggered: copyButton.copied = false
+                }
             }
 
             GhostButton {
+                id: recheckButton
                 objectName: "recheckButton"
                 title: "Проверить снова"
                 onClicked: notice.recheckRequested()

@@ -31,11 +31,11 @@ Column {
             row.forceActiveFocus(Qt.TabFocusReason)
     }
 
-    // Tab and Shift+Tab leave the list whichever row holds the keyboard.
+    // Tab and Shift+Tab leave the list whichever row holds the keyboard: to the control after
+    // or before the list itself (the list is the one stop, its rows none).
     function leave(forward) {
-        const edge = repeater.itemAt(forward ? repeater.count - 1 : 0)
-        const next = edge ? edge.nextItemInFocusChain(forward) : null
-        if (next)
+        const next = presetList.nextItemInFocusChain(forward)
+        if (next && next !== presetList)
             next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
     }
 

@@ -13,6 +13,18 @@ Item {
     objectName: "progressBar"
     height: 4
 
+    // A progress bar to assistive tools, its value the whole per cent shown beside it: as a value
+    // where the toolkit offers one, and in words (Qt 6.4 gives a Quick progress bar no value).
+    readonly property int value: RowFormat.percent(track.row.progress)
+    readonly property int from: 0
+    readonly property int to: 100
+    readonly property int minimumValue: from
+    readonly property int maximumValue: to
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: "Ход конвертации: " + track.row.name
+    Accessible.description: value + "%"
+    Accessible.focusable: false
+
     RoundedShape {
         anchors.fill: parent
         capsule: true

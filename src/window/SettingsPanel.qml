@@ -9,9 +9,10 @@ import Tarnel.Engine
 // the last finished file. Every control reads and writes the queue directly.
 //
 // Everything stays in sight at the default window size: the preset rows are compact (only the
-// chosen one shows its technical line), and the chosen preset's description is the one part
-// that gives way when the column is short: it keeps at least two lines and scrolls inside its
-// own box. Start / stop and reveal stand below, pinned to the bottom.
+// chosen one shows its technical line). The chosen preset's description is always whole: when
+// the column is too short for it (the smallest window), the column scrolls as a whole, and
+// follows the keyboard (the description comes into view with the preset list). Start / stop and
+// reveal stand below, pinned to the bottom.
 Item {
     id: settings
 
@@ -102,8 +103,7 @@ Item {
         color: Qt.rgba(1, 1, 1, 0.015)
     }
 
-    // Elements 1 to 11. They scroll as a whole only when even the shortest description leaves
-    // them too little room (never at the window's minimum size).
+    // Elements 1 to 11. They scroll as a whole when the description leaves them too little room.
     Flickable {
         id: flick
         objectName: "scroll"
@@ -130,7 +130,7 @@ Item {
             readonly property real afterDetailGap: 9
             readonly property real fixedHeight: 2 * settings.verticalPadding + topGroup.implicitHeight
                                                 + detailGap + afterDetailGap + bottomGroup.implicitHeight
-            readonly property real minimumHeight: fixedHeight + detailBox.minimumHeight
+            readonly property real minimumHeight: fixedHeight + detailBox.fullHeight
 
             ColumnLayout {
                 id: topGroup
@@ -157,28 +157,19 @@ Item {
                 }
             }
 
-            // 3: the whole description when there is room, else whole lines of it (never under
-            // two), scrolling inside its box.
-            Flickable {
+            // 3: the whole description, always.
+            Item {
                 id: detailBox
                 objectName: "presetDetailBox"
                 x: settings.padding
                 y: topGroup.y + topGroup.implicitHeight + content.detailGap
                 width: topGroup.width
-                contentWidth: width
-                contentHeight: detail.implicitHeight
-                boundsBehavior: Flickable.StopAtBounds
-                interactive: contentHeight > height
-                clip: true
 
                 readonly property real lineHeight: detail.lineCount > 0 ? detail.implicitHeight / detail.lineCount : 15
                 readonly property real fullHeight: detail.implicitHeight
-                readonly property real minimumHeight: Math.min(fullHeight, 2 * lineHeight)
-                readonly property real room: flick.height - content.fixedHeight
                 readonly property bool complete: height >= fullHeight
 
-                height: room >= fullHeight ? fullHeight
-                                           : Math.max(minimumHeight, Math.floor(room / lineHeight) * lineHeight)
+                height: fullHeight
 
                 Text {
                     id: detail
@@ -191,15 +182,9 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: 12
                     textFormat: Text.PlainText
-                    onTextChanged: detailBox.contentY = 0
-                    Accessible.role: Accessible.StaticText
+                    Accessible.role: Accessible.Paragraph
                     Accessible.focusable: false
                     Accessible.name: text
-                }
-
-                T.ScrollBar.vertical: ScrollIndicator {
-                    objectName: "detailScrollIndicator"
-                    Accessible.name: "Прокрутка описания формата"
                 }
             }
 
@@ -244,7 +229,7 @@ Item {
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                     textFormat: Text.PlainText
-                    Accessible.role: Accessible.StaticText
+                    Accessible.role: Accessible.Paragraph
                     Accessible.focusable: false
                     Accessible.name: text
                 }
@@ -280,7 +265,7 @@ Item {
                         maximumLineCount: 1
                         elide: Text.ElideMiddle
                         textFormat: Text.PlainText
-                        Accessible.role: Accessible.StaticText
+                        Accessible.role: Accessible.Paragraph
                         Accessible.focusable: false
                         Accessible.name: "Куда сохранять: " + text
                     }
@@ -293,7 +278,13 @@ Item {
                         size: 15
                         color: Theme.mutedDim
                         text: "Сохранять рядом с исходником"
-                        onClicked: settings.queue.settings.outputDirectory = ""
+                        onClicked: {
+                            // The button goes with the folder: the keyboard moves to «Выбрать папку…».
+                            const hadFocus = activeFocus
+                            settings.queue.settings.outputDirectory = ""
+                            if (hadFocus)
+                                chooseFolder.forceActiveFocus(Qt.OtherFocusReason)
+                        }
                     }
                 }
 
@@ -315,6 +306,9 @@ Item {
         flickable: flick
         container: content
         margin: settings.verticalPadding
+        // The preset list brings its description with it.
+        companion: detailBox
+        companionOwner: presetList
     }
 
     ColumnLayout {
@@ -343,6 +337,7 @@ Item {
                 systemImage: "bolt.fill"
                 shortcut: Shortcuts.startStop
                 enabled: settings.queue.list.count > 0
+                disabledReason: "в списке нет файлов"
                 onClicked: settings.startOrStop()
             }
             GhostButton {

@@ -1,6 +1,7 @@
 #include "jobdetails.h"
 
 #include "desktop.h"
+#include "viewtext.h"
 
 namespace JobDetails {
 
@@ -26,9 +27,48 @@ QStringList probeFacts(const MediaInfo &info)
     return facts;
 }
 
+QStringList shellWords(const QString &line)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false;
+    bool escaped = false;
+    for (const QChar c : line) {
+        if (escaped) {
+            escaped = false;
+        } else if (c == QLatin1Char('\\') && !quoted) {
+            escaped = true;
+        } else if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (!word.isEmpty())
+                words << word;
+            word.clear();
+            continue;
+        }
+        word += c;
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
 QString commandText(const Job &job)
 {
-    return job.commandLine().isEmpty() ? QStringLiteral("ffmpeg не запускался") : job.commandLine();
+    if (job.commandLine().isEmpty())
+        return QStringLiteral("ffmpeg не запускался");
+    // One option a line, continued with a backslash: still one command for a shell, and the lines
+    // break only between words.
+    QString text;
+    const QStringList words = shellWords(job.commandLine());
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        // An option starts with a dash and a letter ("-map_chapters -1": the -1 is its value).
+        const bool option = words[i].size() > 1 && words[i].at(0) == QLatin1Char('-') && words[i].at(1).isLetter();
+        if (i > 0)
+            text += option ? QStringLiteral(" \\\n  ") : QStringLiteral(" ");
+        text += words[i];
+    }
+    return text;
 }
 
 QString errorText(const Job &job)
@@ -41,7 +81,7 @@ QString report(const Job &job)
     QStringList lines;
     lines << QStringLiteral("Файл: ") + job.path();
     if (job.state() == Job::State::Failed)
-        lines << QStringLiteral("Ошибка: ") + job.message();
+        lines << QStringLiteral("Ошибка: ") + ViewText::failureText(job.message());
     lines << QString() << QStringLiteral("Команда ffmpeg:") << commandText(job);
     lines << QString() << QStringLiteral("Последние строки ffmpeg:");
     lines << errorText(job);

@@ -17,7 +17,10 @@ namespace JobDetails {
 // One line saying that nothing is known when the probe found nothing.
 QStringList probeFacts(const MediaInfo &info);
 
-// The command line, or the words saying ffmpeg was never started for the job.
+// The words of a command line written for a shell, each as written (quotes kept).
+QStringList shellWords(const QString &line);
+
+// The command line, one option a line, or the words saying ffmpeg was never started for the job.
 QString commandText(const Job &job);
 
 // ffmpeg's last error lines, one a line, or "нет" when it left none.

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QScreen>
+#include <QPointer>
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -50,8 +51,14 @@ int main(int argc, char *argv[])
     DialogLook::apply();
     Rendering::choose(renderingProbe);
     // Ended by the session: close as if the window had been closed, so a running conversion is
-    // stopped and its unfinished output removed when the window's queue goes away.
-    Termination::onSignal([] { QCoreApplication::quit(); });
+    // stopped and its unfinished output removed when the window's queue goes away. Nobody is
+    // there to answer the window's question, so it is not asked.
+    QPointer<QWindow> mainWindow;
+    Termination::onSignal([&mainWindow] {
+        if (mainWindow)
+            mainWindow->setProperty("sessionEnding", true);
+        QCoreApplication::quit();
+    });
     // The window's engine, made here and handed to the window; it goes after the window, and
     // with it a running conversion is stopped and its unfinished output removed.
     ConversionQueue queue;
@@ -65,6 +72,7 @@ int main(int argc, char *argv[])
     auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
     if (!window)
         return 1;
+    mainWindow = window;
     // Files named on the command line or by later starts, dock progress, notices, no sleep
     // during a batch.
     DesktopSession desktop(&queue, window);

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWindow>
 
@@ -26,10 +29,26 @@ public:
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (auto *view : findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // The panel's own button, however pressed (pointer, keyboard, assistive tool), is told
+        // apart from Enter in the name field.
+        if (auto *box = findChild<QDialogButtonBox *>()) {
+            if (QPushButton *open = box->button(QDialogButtonBox::Open))
+                connect(open, &QPushButton::pressed, this, [this] { m_byButton = true; });
+        }
     }
 
     void accept() override
     {
+        // Enter in the name field on a typed folder opens it, as in any file panel; the panel's
+        // own button adds what is selected, a folder too.
+        if (!std::exchange(m_byButton, false)) {
+            if (const QString typed = typedFolder(); !typed.isEmpty()) {
+                setDirectory(typed);
+                if (QLineEdit *edit = nameField())
+                    edit->clear();
+                return;
+            }
+        }
         const QStringList chosen = selectedFiles();
         if (chosen.isEmpty())
             return;
@@ -38,6 +57,26 @@ public:
                 return; // a typed name that is not there: leave the dialog open, as Qt's does
         }
         QDialog::accept();
+    }
+
+private:
+    bool m_byButton = false;
+
+    QLineEdit *nameField() const { return findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); }
+
+    // The one folder named in the name field; empty otherwise.
+    QString typedFolder() const
+    {
+        QLineEdit *edit = nameField();
+        if (!edit)
+            return {};
+        QString text = edit->text().trimmed();
+        if (text.isEmpty() || text.startsWith(QLatin1Char('"')))
+            return {}; // nothing typed, or several names chosen in the list
+        if (text.startsWith(QLatin1String("~/")) || text == QLatin1String("~"))
+            text = QDir::homePath() + text.mid(1);
+        const QFileInfo info(QDir(directory()).absoluteFilePath(text));
+        return info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : QString();
     }
 };
 

@@ -12,6 +12,11 @@ QString RowFormat::progressText(double progress, const QString &speed) const
     return RowText::progressText(progress, speed);
 }
 
+int RowFormat::percent(double progress) const
+{
+    return RowText::percent(progress);
+}
+
 QString RowFormat::savingText() const
 {
     return RowText::savingText();

@@ -20,6 +20,8 @@ public:
 
     Q_INVOKABLE QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize) const;
     Q_INVOKABLE QString progressText(double progress, const QString &speed) const;
+    // The whole per cent of `progress` as the progress text shows it (0 to 100).
+    Q_INVOKABLE int percent(double progress) const;
     Q_INVOKABLE QString savingText() const;
     Q_INVOKABLE QString fileCount(qint64 count) const;
     Q_INVOKABLE QString accessibleDescription(const MediaInfo &info, Job::State state, double progress,

@@ -39,6 +39,12 @@ QString percentText(double progress)
 
 } // namespace
 
+int percent(double progress)
+{
+    const double p = std::isfinite(progress) ? std::trunc(progress * 100) : 0;
+    return int(std::clamp(p, 0.0, 100.0));
+}
+
 QString progressText(double progress, const QString &speed)
 {
     return percentText(progress) + separator + speed;

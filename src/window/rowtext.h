@@ -18,6 +18,10 @@ using Numbers::byteSize;
 QString infoLine(const MediaInfo &info, Job::State state, qint64 outputSize,
                  const QLocale &locale = interfaceLocale());
 
+// The whole per cent of `progress` (0 to 1), truncated and held to 0..100; 0 for a value that is
+// not a finite number. The value of a running row's progress bar for assistive tools.
+int percent(double progress);
+
 // The job's state in words, for assistive tools: "В очереди", "Конвертируется, 37%",
 // "Готово, 12.3 MB", "Ошибка: <message>", "Остановлено".
 QString stateText(Job::State state, double progress, qint64 outputSize, const QString &message,

@@ -1,5 +1,7 @@
 #include "viewtext.h"
 
+#include <QStringList>
+
 namespace ViewText {
 
 QString counter(qint64 done, qint64 total)
@@ -26,6 +28,25 @@ QString breakBetweenWords(const QString &text)
     QString joined = text;
     joined.replace(QLatin1Char('/'), QStringLiteral("/\u2060"));
     return joined;
+}
+
+QString failureText(const QString &message)
+{
+    if (message.isEmpty() || !message.at(0).isLower())
+        return message;
+    static const QStringList ownNames{QStringLiteral("ffmpeg"), QStringLiteral("ffprobe")};
+    for (const QString &name : ownNames) {
+        if (message.startsWith(name) && (message.size() == name.size() || !message.at(name.size()).isLetterOrNumber()))
+            return message;
+    }
+    QString sentence = message;
+    sentence[0] = sentence.at(0).toUpper();
+    return sentence;
+}
+
+bool asksBeforeClosing(bool batchRunning, bool sessionEnding)
+{
+    return batchRunning && !sessionEnding;
 }
 
 QString revealMissingText(const QString &fileName)

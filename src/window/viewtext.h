@@ -21,7 +21,20 @@ QString breakBetweenWords(const QString &text);
 // Why revealing failed: the output is gone.
 QString revealMissingText(const QString &fileName);
 
+// A failure message as the window shows it: a sentence, its first letter upper case, unless
+// the message starts with a program's own name (ffmpeg, ffprobe), which keeps its spelling.
+QString failureText(const QString &message);
+
+// Whether closing the window asks first: only while a batch runs, and never when the session
+// itself ends the program (there is nobody to answer).
+bool asksBeforeClosing(bool batchRunning, bool sessionEnding);
+
 // Fixed texts.
 inline const QString nextToSource = QStringLiteral("Рядом с исходником");
+inline const QString quitQuestion = QStringLiteral("Идёт конвертация. Остановить и выйти?");
+inline const QString quitExplanation =
+    QStringLiteral("Файл, который сейчас конвертируется, не будет сохранён; готовые файлы останутся.");
+inline const QString quitStay = QStringLiteral("Остаться");
+inline const QString quitLeave = QStringLiteral("Остановить и выйти");
 
 } // namespace ViewText

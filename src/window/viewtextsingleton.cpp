@@ -42,8 +42,8 @@ void ViewTextSingleton::reveal(Job *job)
         emit revealFailed(ViewText::revealMissingText(output.fileName()));
         return;
     }
-    Desktop::revealFile(output, [self = QPointer<ViewTextSingleton>(this)] {
+    Desktop::revealFile(output, [self = QPointer<ViewTextSingleton>(this)](const QString &why) {
         if (self)
-            emit self->revealFailed(PlatformTexts::revealFailed);
+            emit self->revealFailed(why);
     });
 }

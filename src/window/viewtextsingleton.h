@@ -23,6 +23,10 @@ class ViewTextSingleton : public QObject
     Q_PROPERTY(QString revealTitle READ revealTitle CONSTANT)
     Q_PROPERTY(QVariantList presets READ presets CONSTANT)
     Q_PROPERTY(QStringList trackChoices READ trackChoices CONSTANT)
+    Q_PROPERTY(QString quitQuestion MEMBER m_quitQuestion CONSTANT)
+    Q_PROPERTY(QString quitExplanation MEMBER m_quitExplanation CONSTANT)
+    Q_PROPERTY(QString quitStay MEMBER m_quitStay CONSTANT)
+    Q_PROPERTY(QString quitLeave MEMBER m_quitLeave CONSTANT)
 
 public:
     explicit ViewTextSingleton(QObject *parent = nullptr);
@@ -43,6 +47,12 @@ public:
         return ViewText::breakBetweenWords(text);
     }
 
+    Q_INVOKABLE QString failureText(const QString &message) const { return ViewText::failureText(message); }
+    Q_INVOKABLE bool asksBeforeClosing(bool batchRunning, bool sessionEnding) const
+    {
+        return ViewText::asksBeforeClosing(batchRunning, sessionEnding);
+    }
+
     // Puts the install command shown on the clipboard, replacing what was there.
     Q_INVOKABLE void copyInstallCommand() const;
     // Shows `job`'s output in the file manager; nothing when the job has none. When the file is
@@ -54,4 +64,8 @@ signals:
 
 private:
     const QString m_installCommand;
+    const QString m_quitQuestion = ViewText::quitQuestion;
+    const QString m_quitExplanation = ViewText::quitExplanation;
+    const QString m_quitStay = ViewText::quitStay;
+    const QString m_quitLeave = ViewText::quitLeave;
 };

@@ -4,7 +4,8 @@ the name of the focused control (through the accessibility bus) after every step
 
     drive_keyboard.py MEDIA_FOLDER SHOWN_RECORD SHOTS_FOLDER
 
-Ctrl+O and the panel add MEDIA_FOLDER (two videos with a Russian and an English audio track);
+Ctrl+O and the panel open MEDIA_FOLDER's parent (Return on its typed name) and add MEDIA_FOLDER
+with the panel's own button (two videos with a Russian and an English audio track);
 Tab reaches the preset list, Down chooses "MP4 720p", Tab and Right choose the English track;
 Ctrl+Enter starts, Space on «Остановить» stops; Ctrl+Delete clears the stopped jobs, Ctrl+O adds
 them again, Ctrl+Enter starts; at the batch's end the keyboard is on «Показать в папке», and Space
@@ -131,22 +132,34 @@ def add_through_panel(what):
         lambda n: n if n is not None and n.getRoleName() == "text" else None)(focused()))
     log.append(f"{what}: ctrl+o -> {field.getRoleName()} '{field.name}' in the panel '{dialog.name}'")
     print(log[-1], flush=True)
-    type_text(media)
+    parent = os.path.dirname(media)
+    type_text(parent)
     # On a loaded machine the panel may still be filling its list: Return only once the whole
     # name is in the field and no completion offers another.
     text = field.queryText()
-    wait_for("the typed folder in the name field", lambda: text.getText(0, -1) == media)
+    wait_for("the typed folder in the name field", lambda: text.getText(0, -1) == parent)
     time.sleep(0.5)
+    # Return on a folder's name opens it; the folder itself is then added with the panel's own
+    # button: its name, Tab to «Открыть» (Return on it, by the caller).
+    press("Return")
+    wait_for("the folder opened (the name field emptied)", lambda: text.getText(0, -1) == "")
+    type_text(os.path.basename(media))
+    wait_for("the folder's name in the name field", lambda: text.getText(0, -1) == os.path.basename(media))
+    time.sleep(0.5)
+    # The panel's own «Открыть», pressed as an assistive tool presses it.
+    button = wait_for("the panel's open button", lambda: next(
+        (n for n in walk(dialog) if n.getRoleName() == "push button"
+         and (n.name or "").replace("&", "") in ("Открыть", "Open")), None))
+    button.queryAction().doAction(0)
 
 
 # 1. Add the folder through the panel.
 window = wait_for("the main window", lambda: next((w for w in top_windows() if w.getRoleName() == "frame"), None))
 point_at(window)
 add_through_panel("add")
-# Return confirms the panel; the list shows two files.
-press("Return")
+# The panel's button confirmed it; the list shows two files.
 point_at(window)
-wait_for("two files in the list", lambda: any(n.getRoleName() == "label" and (n.name or "").startswith("2 ")
+wait_for("two files in the list", lambda: any(n.getRoleName() == "paragraph" and (n.name or "").startswith("2 ")
                                              for n in walk(window)))
 log.append(f"panel closed -> {describe(focused())}")
 print(log[-1], flush=True)
@@ -178,9 +191,8 @@ step("stop", ["space"], "push button", "Конвертировать", timeout=2
 # 4. Clear the stopped jobs (the keyboard goes to the add button) and add them again.
 step("clear", ["ctrl+Delete"], "push button", "Добавить файлы")
 add_through_panel("add again")
-press("Return")
 point_at(window)
-wait_for("two files in the list again", lambda: any(n.getRoleName() == "label" and (n.name or "").startswith("2 ")
+wait_for("two files in the list again", lambda: any(n.getRoleName() == "paragraph" and (n.name or "").startswith("2 ")
                                                    for n in walk(window)), timeout=40)
 
 # 5. Start; at the batch's end the keyboard is on the reveal button.

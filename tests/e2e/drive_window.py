@@ -133,7 +133,7 @@ confirm = wait_for("the panel's confirm button", lambda: next(
     (n for n in walk(dialog) if n.getRoleName() == "push button"
      and (n.name or "").replace("&", "") in ("Open", "Choose", "Открыть", "Выбрать")), None))
 do(confirm, "Press")
-wait_for("two files in the list", lambda: find(window, "label", pattern=r"^2 "))
+wait_for("two files in the list", lambda: find(window, "paragraph", pattern=r"^2 "))
 shot(app, "e2e-3-added.png")
 
 # 2. A preset other than the first, and the English track.
@@ -165,7 +165,7 @@ if app_pid is not None:
     print("PASS", flush=True)
     sys.exit(0)
 
-counter = find(window, "label", pattern=r"^\d+ из 2$")
+counter = find(window, "paragraph", pattern=r"^\d+ из 2$")
 if counter is None:
     fail("no running counter in the header")
 shot(app, "e2e-5-running.png")

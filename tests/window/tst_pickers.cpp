@@ -166,6 +166,43 @@ private slots:
         QCOMPARE(*chosen, QList<QUrl>{QUrl::fromLocalFile(target)});
         QTRY_VERIFY(!openDialog(QStringLiteral("filesAndFoldersDialog")));
     }
+
+    // Enter on a folder's typed path opens that folder and adds nothing; the panel's own button
+    // then adds what is chosen there, a folder too.
+    void enterOnATypedFolderOpensIt()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Typed/Inner")));
+        std::optional<QList<QUrl>> chosen;
+        Pickers::chooseFilesAndFolders(nullptr, QStringLiteral("x"), [&](const QList<QUrl> &urls) { chosen = urls; });
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(QStringLiteral("filesAndFoldersDialog"))));
+        dialog->setDirectory(QDir::rootPath());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(field);
+        field->setFocus();
+        const QString typed = m_dir.filePath(QStringLiteral("Typed"));
+        field->setText(typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(dialog->directory().absolutePath(), typed);
+        QTest::qWait(200);
+        QVERIFY(!chosen.has_value());
+        QVERIFY(openDialog(QStringLiteral("filesAndFoldersDialog")));
+        QCOMPARE(field->text(), QString());
+
+        // A name relative to the folder shown, and Enter again: one level down.
+        field->setText(QStringLiteral("Inner"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(dialog->directory().absolutePath(), typed + QStringLiteral("/Inner"));
+        QVERIFY(!chosen.has_value());
+
+        // Back up and add the folder itself with the panel's button.
+        dialog->setDirectory(typed);
+        select(dialog, {typed + QStringLiteral("/Inner")});
+        button(dialog, QDialogButtonBox::Open)->click();
+        QTRY_VERIFY(chosen.has_value());
+        QCOMPARE(*chosen, QList<QUrl>{QUrl::fromLocalFile(typed + QStringLiteral("/Inner"))});
+        QTRY_VERIFY(!openDialog(QStringLiteral("filesAndFoldersDialog")));
+    }
 };
 
 QTEST_MAIN(TestPickers)

@@ -2,6 +2,7 @@
 #include "conversionrun.h"
 #include "jobdetails.h"
 #include "translations.h"
+#include "support/jobtesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,53 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, line);
         QCOMPARE(::shellCommandLine(QStringLiteral("/usr/bin/ffmpeg"), arguments), line);
+    }
+
+    // The details view's command reads back into the same words a shell would see, and shows
+    // one option a line, continued with a backslash, breaking nowhere inside a word.
+    void commandText_data() { shellCommandLine_data(); }
+    void commandText()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, line);
+        QStringList words = JobDetails::shellWords(line);
+        QCOMPARE(words.size(), arguments.size() + 1);
+        QCOMPARE(words.join(QLatin1Char(' ')), line);
+
+        Job job(QByteArray("/tmp/a.mkv"));
+        JobTesting::setCommandLine(job, line);
+        const QString text = JobDetails::commandText(job);
+        QString joined = text;
+        joined.replace(QStringLiteral(" \\\n  "), QStringLiteral(" "));
+        QCOMPARE(joined, line);
+        for (const QString &shown : text.split(QLatin1Char('\n')).mid(1))
+            QVERIFY2(shown.startsWith(QLatin1String("  -")), qPrintable(text));
+    }
+
+    // A value that starts with a dash stays on its option's line.
+    void commandTextKeepsNegativeValues()
+    {
+        Job job(QByteArray("/tmp/a.mkv"));
+        JobTesting::setCommandLine(job, QStringLiteral("/usr/bin/ffmpeg -i a.mkv -map_chapters -1 -ac 2 out.mp4"));
+        QCOMPARE(JobDetails::commandText(job),
+                 QStringLiteral("/usr/bin/ffmpeg \\\n  -i a.mkv \\\n  -map_chapters -1 \\\n  -ac 2 out.mp4"));
+    }
+
+    void percent_data()
+    {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("truncated") << 0.379 << 37;
+        QTest::newRow("complete") << 1.0 << 100;
+        QTest::newRow("past the end") << 1.5 << 100;
+        QTest::newRow("below zero") << -0.2 << 0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0;
+    }
+    void percent()
+    {
+        QFETCH(double, progress);
+        QFETCH(int, expected);
+        QCOMPARE(RowText::percent(progress), expected);
     }
 
     void initTestCase() { QVERIFY(Translations::installAppCatalogue()); }

@@ -4,7 +4,8 @@
 //   tarnel_window_demo empty                  the empty window
 //   tarnel_window_demo notice                 the window while ffmpeg cannot be found
 // --pick-files / --pick-output open the source or output panel over it; --settings-end scrolls
-// the settings column to its end.
+// the settings column to its end; --details opens the first failed job's details; --quit-question
+// closes the window (in batch mode: the question shows).
 #include "conversionqueue.h"
 #include "dialoglook.h"
 #include "fixture.h"
@@ -163,6 +164,10 @@ int main(int argc, char *argv[])
                 }
             }
         });
+    }
+    if (args.contains(QLatin1String("--quit-question"))) {
+        // The question a close during a batch asks (in batch mode, while it converts).
+        QTimer::singleShot(2000, window, [window] { window->close(); });
     }
     if (args.contains(QLatin1String("--hover-first"))) {
         QTimer::singleShot(2000, window,

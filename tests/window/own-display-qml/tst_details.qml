@@ -47,6 +47,9 @@ Item {
             verify(job.message !== "")
             verify(job.commandLine.indexOf("/usr/bin/ffmpeg ") === 0, job.commandLine)
             verify(job.commandLine.indexOf("'" + job.path + "'") > 0, "the source, quoted for a shell")
+            // The output under its final name, as a user would run it again: never the hidden file.
+            verify(job.commandLine.indexOf(".tarnel-") < 0, job.commandLine)
+            verify(job.commandLine.endsWith("/Tarnel Converted/Broken film.mp4'"), job.commandLine)
             verify(job.errorLines.length > 0)
             verify(job.errorLines.join("\n").indexOf("Invalid data found when processing input") >= 0,
                    job.errorLines.join("\n"))
@@ -62,21 +65,36 @@ Item {
             const details = view.failureDetails
             tryVerify(() => details.opened)
             compare(details.job, job)
-            tryVerify(() => details.copyButton.activeFocus)
+            // The keyboard starts at the top, on the command; Tab goes down the view.
+            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.text === JobDetails.commandText(job),
+                      2000, "the keyboard on the command")
 
-            compare(findChild(details.contentItem, "detailsMessage").text, job.message)
-            compare(findChild(details.contentItem, "detailsCommand").text, job.commandLine)
+            compare(findChild(details.contentItem, "detailsMessage").text, ViewText.failureText(job.message))
+            compare(findChild(details.contentItem, "detailsCommand").text, JobDetails.commandText(job))
+            // One option a line, each continued with a backslash.
+            const commandLines = JobDetails.commandText(job).split("\n")
+            verify(commandLines.length > 3, JobDetails.commandText(job))
+            for (let i = 0; i < commandLines.length - 1; ++i)
+                verify(commandLines[i].endsWith(" \\"), commandLines[i])
             compare(findChild(details.contentItem, "detailsErrors").text, job.errorLines.join("\n"))
             compare(findChild(details.contentItem, "detailsFacts").text, "ffprobe ничего не узнал о файле")
             compare(findChild(details.contentItem, "detailsFile").text, "Broken film.mkv")
 
-            // One press copies the whole report.
-            keyClick(Qt.Key_Space)
+            // Ctrl+C copies the whole report wherever the keyboard is in the view.
             const copied = JobDetails.report(job)
+            Fixture.setClipboardText("")
+            keyClick(Qt.Key_C, Qt.ControlModifier)
+            tryVerify(() => Fixture.clipboardText() === copied, 3000, "the report on the clipboard by Ctrl+C")
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => details.copyButton.activeFocus, 2000, "Tab: command, errors, then the copy button")
+            // One press of the button copies it too.
+            Fixture.setClipboardText("")
+            keyClick(Qt.Key_Space)
             tryVerify(() => Fixture.clipboardText() === copied, 3000, "the report on the clipboard")
             verify(copied.indexOf("Файл: " + job.path) === 0, copied)
-            verify(copied.indexOf("Ошибка: " + job.message) > 0)
-            verify(copied.indexOf("Команда ffmpeg:\n" + job.commandLine + "\n") > 0)
+            verify(copied.indexOf("Ошибка: " + ViewText.failureText(job.message)) > 0)
+            verify(copied.indexOf("Команда ffmpeg:\n" + JobDetails.commandText(job) + "\n") > 0)
             verify(copied.indexOf("Последние строки ffmpeg:\n" + job.errorLines.join("\n")) > 0)
             verify(copied.indexOf("Исходный файл по ffprobe:\nffprobe ничего не узнал о файле") > 0)
             compare(details.copyButton.title, "Скопировано")

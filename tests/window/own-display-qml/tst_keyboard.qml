@@ -178,6 +178,101 @@ Item {
             compare(quit.count, 1)
         }
 
+        // A tooltip never holds the window's shortcuts back, and a key meant for the window never
+        // falls to the focused row.
+        function test_shortcutsUnderATooltip() {
+            const view = makeView()
+            const panels = createTemporaryObject(spyComponent, root, { target: view, signalName: "panelShown" })
+            view.queue.list.add(sources(["a.mkv", "b.mkv", "c.mkv"]))
+            for (let i = 0; i < 2; ++i)
+                Fixture.setState(view.queue.list.jobs.at(i), Job.Done)
+            const list = view.fileList.listView
+            list.forceActiveFocus()
+            tryVerify(() => list.itemAtIndex(0) && list.itemAtIndex(0).activeFocus)
+            const hint = findChild(view.settings.startButton, "hint")
+            hint.showNow()
+            tryVerify(() => hint.opened)
+            keyClick(Qt.Key_O, Qt.ControlModifier)
+            compare(panels.count, 1, "Ctrl+O under a tooltip")
+            hint.showNow()
+            tryVerify(() => hint.opened)
+            keyClick(Qt.Key_Delete, Qt.ControlModifier)
+            // Both finished jobs cleared (the window's Ctrl+Delete), not the focused row alone.
+            compare(view.queue.list.count, 1)
+            compare(view.queue.list.jobs.at(0).name, "c.mkv")
+            hint.hide()
+        }
+
+        // Tab and Shift+Tab are mirror images: the preset list is one stop either way.
+        function test_shiftTabThroughThePresetList() {
+            const view = makeView()
+            const s = view.settings
+            const picker = findChild(s.trackPicker, "track_0")
+            picker.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => s.presetList.currentRow.activeFocus, 2000, "Shift+Tab from the picker: the chosen preset")
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => !s.presetList.currentRow.activeFocus && focused(view) !== null, 2000, "out of the list")
+            const before = focused(view)
+            verify(!s.presetList.currentRow.activeFocus)
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => s.presetList.currentRow.activeFocus, 2000, "Tab back into the list")
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => picker.activeFocus, 2000, "Tab on to the picker")
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => focused(view) === before, 2000, "the same control before the list")
+        }
+
+        // Shift+Tab into the job list lands on the row's remove button, as Tab left it.
+        function test_shiftTabThroughARow() {
+            const view = makeView()
+            view.queue.list.add(sources(["a.mkv"]))
+            const list = view.fileList.listView
+            list.forceActiveFocus()
+            tryVerify(() => list.itemAtIndex(0) && list.itemAtIndex(0).activeFocus)
+            const row = list.itemAtIndex(0)
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => row.removeButton && row.removeButton.activeFocus, 2000, "Tab: the remove button")
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => view.fileList.addButton.activeFocus, 2000, "Tab: out to the add button")
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => row.removeButton && row.removeButton.activeFocus, 2000, "Shift+Tab: the remove button")
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => row.activeFocus, 2000, "Shift+Tab: the row")
+        }
+
+        // The keyboard always lands on a shown control after an action takes its control away.
+        function test_focusAfterActions() {
+            const view = makeView()
+            const s = view.settings
+            // Delete on the last row: the add button.
+            view.queue.list.add(sources(["a.mkv"]))
+            const list = view.fileList.listView
+            list.forceActiveFocus()
+            tryVerify(() => list.itemAtIndex(0) && list.itemAtIndex(0).activeFocus)
+            keyClick(Qt.Key_Delete)
+            compare(view.queue.list.count, 0)
+            tryVerify(() => view.fileList.addButton.activeFocus, 2000, "after the last row: the add button")
+
+            // The folder's reset button: «Выбрать папку…».
+            view.queue.settings.outputDirectory = Fixture.folder("focus-after")
+            const reset = findChild(s, "resetFolder")
+            tryVerify(() => reset.visible)
+            reset.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            tryVerify(() => s.chooseFolderButton.activeFocus, 2000, "after the reset: «Выбрать папку…»")
+
+            // Ctrl+Delete empties the list while «Конвертировать» has the keyboard: the add button.
+            view.queue.list.add(sources(["b.mkv"]))
+            Fixture.setState(view.queue.list.jobs.at(0), Job.Done)
+            tryVerify(() => s.startButton.enabled)
+            s.startButton.forceActiveFocus()
+            keyClick(Qt.Key_Delete, Qt.ControlModifier)
+            compare(view.queue.list.count, 0)
+            tryVerify(() => view.fileList.addButton.activeFocus, 2000, "after emptying: the add button")
+        }
+
         // The shortcuts are named in the buttons' tooltips and accessible descriptions.
         function test_shortcutsNamed_data() {
             return [
@@ -194,7 +289,9 @@ Item {
             const view = makeView()
             const button = data.find(view)
             compare(button.shortcut, data.keys)
-            compare(button.Accessible.description, "Сочетание клавиш: " + data.keys)
+            // A disabled button says so first (the empty list's «Конвертировать»).
+            compare(button.Accessible.description,
+                    (button.enabled ? "" : "Недоступна: в списке нет файлов. ") + "Сочетание клавиш: " + data.keys)
             compare(button.hintText, button.title + "  ·  " + data.keys)
             const hint = findChild(button, "hint")
             verify(hint)

@@ -8,8 +8,9 @@ import Tarnel.Testing
 // Every setting in sight: at the default size the whole settings column (all eight presets, the
 // chosen one's name and technical line, its whole description, the track picker and its hint,
 // the output folder line and its button) lies inside the window, whichever preset is chosen and
-// with the reveal button shown; at the minimum size the presets, the track picker and the output
-// folder still do, and the description keeps at least two lines, scrolling inside its box.
+// with the reveal button shown; at the minimum size the description is still whole and the
+// column scrolls as a whole instead, following the keyboard: each control comes into view when
+// it takes the keyboard, the description with the preset list, and nothing is cut or overlaps.
 Item {
     id: root
     width: 1000
@@ -26,8 +27,19 @@ Item {
             }
         }
 
+        // As the keyboard would: the column scrolls to a control when it takes the keyboard.
+        function bringIntoView(view, item) {
+            const scroll = view.settings.scroll
+            const q = item.mapToItem(scroll, 0, 0)
+            if (q.y < 0)
+                scroll.contentY += q.y - 4
+            else if (q.y + item.height > scroll.height)
+                scroll.contentY += q.y + item.height - scroll.height + 4
+        }
+
         function inWindow(view, item, what) {
             verify(item.visible, what + " shown")
+            bringIntoView(view, item)
             const p = item.mapToItem(view, 0, 0)
             const inside = p.x >= 0 && p.y >= view.header.height && p.x + item.width <= view.width + 0.5
                     && p.y + item.height <= view.height + 0.5
@@ -83,14 +95,9 @@ Item {
 
             const box = settings.detailBox
             inWindow(view, box, "description box")
-            if (data.height >= 680) {
-                verify(box.complete, "the whole description")
-                compare(box.height, findChild(settings, "presetDetail").implicitHeight)
-            } else {
-                verify(box.height >= Math.min(box.fullHeight, 2 * box.lineHeight) - 0.5, "at least two lines")
-                // What does not fit scrolls inside the box.
-                compare(findChild(settings, "detailScrollIndicator").visible, !box.complete)
-            }
+            // Never cut, at any size.
+            verify(box.complete, "the whole description")
+            compare(box.height, findChild(settings, "presetDetail").implicitHeight)
 
             inWindow(view, settings.trackPicker, "track picker")
             inWindow(view, findChild(settings, "trackHint"), "track hint")
@@ -100,8 +107,28 @@ Item {
             inWindow(view, settings.startButton, "start button")
             if (data.reveal)
                 inWindow(view, settings.revealButton, "reveal button")
-            // Nothing of the column scrolls as a whole.
-            compare(settings.scroll.contentHeight, settings.scroll.height)
+            if (data.height >= 680) {
+                // Nothing of the column scrolls as a whole at the default size.
+                compare(settings.scroll.contentHeight, settings.scroll.height)
+            }
+            // The scrolling part ends above the start button's group: nothing overlaps.
+            const actions = findChild(settings, "actions")
+            verify(settings.scroll.y + settings.scroll.height <= actions.y + 0.5)
+
+            // The keyboard brings the description into view with the preset list.
+            settings.scroll.contentY = settings.scroll.contentHeight - settings.scroll.height
+            settings.presetList.forceActiveFocus()
+            tryVerify(() => {
+                const q = box.mapToItem(settings.scroll, 0, 0)
+                return q.y >= 0 && q.y + box.height <= settings.scroll.height + 0.5
+            }, 2000, "the description in view with the preset list")
+            // And the last control of the column with its own keyboard.
+            settings.scroll.contentY = 0
+            settings.chooseFolderButton.forceActiveFocus()
+            tryVerify(() => {
+                const q = settings.chooseFolderButton.mapToItem(settings.scroll, 0, 0)
+                return q.y >= 0 && q.y + settings.chooseFolderButton.height <= settings.scroll.height + 0.5
+            }, 2000, "«Выбрать папку…» in view with the keyboard")
         }
     }
 }

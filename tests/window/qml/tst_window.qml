@@ -158,8 +158,12 @@ Item {
                 return y >= 0 && y + r.height <= list.height && findChild(r, "focusRing").visible
             }
 
-            // Shift+Tab from the footer enters the list at its first row.
+            // Shift+Tab from the footer enters the list at its first row's remove button, as Tab
+            // left it; one more Shift+Tab is on the row.
             view.fileList.addButton.forceActiveFocus()
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => row(0) && row(0).removeButton && row(0).removeButton.activeFocus, 2000,
+                      "the first row's remove button")
             keyClick(Qt.Key_Backtab)
             verify(focusedAt(0), "first row focused in view")
             keyClick(Qt.Key_End)
@@ -177,6 +181,9 @@ Item {
             keyClick(Qt.Key_Tab)
             verify(view.fileList.addButton.activeFocus, "two presses from a row to the footer")
             list.contentY = list.originY
+            keyClick(Qt.Key_Backtab)
+            tryVerify(() => row(998 - list.pageRows) && row(998 - list.pageRows).removeButton
+                      && row(998 - list.pageRows).removeButton.activeFocus, 2000, "back on the remove button")
             keyClick(Qt.Key_Backtab)
             verify(focusedAt(998 - list.pageRows))
 

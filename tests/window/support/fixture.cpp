@@ -122,6 +122,12 @@ QString Fixture::clipboardText() const
     return QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
 }
 
+void Fixture::setClipboardText(const QString &text) const
+{
+    if (QGuiApplication::clipboard())
+        QGuiApplication::clipboard()->setText(text);
+}
+
 QUrl Fixture::makeFile(const QString &relativePath, const QByteArray &contents)
 {
     const QString path = m_sources.filePath(relativePath);

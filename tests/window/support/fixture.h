@@ -36,6 +36,7 @@ public:
     Q_INVOKABLE void useRealTools(bool real);
     // The clipboard's text.
     Q_INVOKABLE QString clipboardText() const;
+    Q_INVOKABLE void setClipboardText(const QString &text) const;
 
     QString sourcesPath() const { return m_sources.path(); }
 

@@ -13,4 +13,5 @@ struct JobTesting
     static void setOutputSize(Job &job, qint64 size) { job.setOutputSize(size); }
     static void setSaving(Job &job, bool saving) { job.setSaving(saving); }
     static void setInfo(Job &job, const MediaInfo &info) { job.setInfo(info); }
+    static void setCommandLine(Job &job, const QString &line) { job.setCommandLine(line); }
 };
