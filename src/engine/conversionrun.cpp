@@ -4,6 +4,7 @@
 #include "ffmpegprocess.h"
 #include "outputestimate.h"
 #include "outputplacement.h"
+#include "returnpoint.h"
 #include "runphase.h"
 #include "temporaryoutput.h"
 #include "transcodeplan.h"
@@ -25,13 +26,6 @@ namespace {
 // The run's own background work and the ffmpeg lookup go ahead of the probes of new jobs.
 constexpr int runPriority = 1;
 
-struct Preparation
-{
-    std::optional<QString> ffmpeg;
-    Files::Kind kind = Files::Kind::Missing;
-    std::optional<MediaInfo> info;
-};
-
 // Runs `work` on the volume threads, ahead of the probes of new jobs.
 template <typename F> auto onVolume(F &&work)
 {
@@ -43,6 +37,15 @@ template <typename F> auto onVolume(F &&work)
 
 } // namespace
 
+// What the run learns on the volume before it places its output.
+struct ConversionRun::Preparation
+{
+    std::optional<QString> ffmpeg;
+    Files::Kind kind = Files::Kind::Missing;
+    std::optional<MediaInfo> info;
+    QString probeFailure; // the probe was made and gave no answer: why
+};
+
 QStringList ffmpegArguments(const QString &source, const QString &output, const Preset &preset,
                             std::optional<qint64> audioStream, const MediaInfo &info)
 {
@@ -53,13 +56,17 @@ ConversionRun::ConversionRun(std::shared_ptr<Job> job, Settings settings, Output
                              std::function<bool()> mayGoOn, std::function<bool()> stopRequested,
                              QObject *parent)
     : QObject(parent), m_job(std::move(job)), m_settings(std::move(settings)), m_naming(naming),
-      m_mayGoOn(std::move(mayGoOn)), m_stopRequested(std::move(stopRequested))
+      m_mayGoOn(std::move(mayGoOn)), m_stopRequested(std::move(stopRequested)), m_point(ReturnPoint::open())
 {
+    m_giveUp.setSingleShot(true);
+    connect(&m_giveUp, &QTimer::timeout, this, &ConversionRun::giveUpOnProcess);
 }
 
 ConversionRun::~ConversionRun()
 {
     abort();
+    // The run's work on the volume may still be under way: its answers are dropped from now on.
+    m_point->close();
 }
 
 QString ConversionRun::notRegularText()
@@ -70,6 +77,11 @@ QString ConversionRun::notRegularText()
 QString ConversionRun::noVideoText()
 {
     return QStringLiteral("в файле нет видео");
+}
+
+QString ConversionRun::probeFailedText(const QString &why)
+{
+    return QStringLiteral("не удалось прочитать сведения о файле: ") + why;
 }
 
 QString ConversionRun::noAudioText()
@@ -109,36 +121,46 @@ void ConversionRun::start()
     const bool needsProbe = m_job->info().duration == 0;
     m_phase = std::make_shared<RunPhase>();
     m_preparing = true;
-    onVolume([source, needsProbe] {
-        Preparation p;
-        p.ffmpeg = Tools::ffmpeg();
-        p.kind = Files::kind(source);
-        // A FIFO or a device would hold ffprobe until its time bound: never probed.
-        if (p.ffmpeg && needsProbe && p.kind == Files::Kind::Regular)
-            p.info = MediaInfo::probe(source);
-        return p;
-    }).then(this, [this](const Preparation &p) { prepared(p.ffmpeg, p.kind, p.info); });
+    ReturnPoint::when(onVolume([source, needsProbe, phase = m_phase] {
+                          Preparation p;
+                          p.ffmpeg = Tools::ffmpeg();
+                          p.kind = Files::kind(source);
+                          // A FIFO or a device would hold ffprobe until its time bound: never probed.
+                          // The conversion is planned by this probe: at the window's priority, as
+                          // long as it takes (a stop ends it).
+                          if (p.ffmpeg && needsProbe && p.kind == Files::Kind::Regular)
+                              p.info = MediaInfo::probeForRun(
+                                  source, [phase] { return phase->isCancelled(); }, &p.probeFailure);
+                          return p;
+                      }),
+                      m_point, [this](const Preparation &p) { prepared(p); });
 }
 
-void ConversionRun::prepared(const std::optional<QString> &ffmpeg, Files::Kind kind,
-                             const std::optional<MediaInfo> &info)
+void ConversionRun::prepared(const Preparation &p)
 {
     if (m_finished)
         return;
-    if (!ffmpeg) {
+    if (!p.ffmpeg) {
         fail(QStringLiteral("ffmpeg не найден"), false);
         return;
     }
-    if (info)
-        m_job->setInfo(*info);
+    if (p.info)
+        m_job->setInfo(*p.info);
     if (!m_mayGoOn()) {
         finish({});
         return;
     }
-    if (kind == Files::Kind::Other) {
+    if (p.kind == Files::Kind::Other) {
         fail(notRegularText(), false);
         return;
     }
+    // Never converted blind: without the source's facts the output could be planned wrong (a
+    // picture enlarged, squeezed or left combed) and a source cut short could not be told.
+    if (!p.info && !p.probeFailure.isEmpty()) {
+        fail(probeFailedText(p.probeFailure), false);
+        return;
+    }
+    const std::optional<QString> &ffmpeg = p.ffmpeg;
 
     // What the source holds decides what can be made of it.
     const MediaInfo &known = m_job->info();
@@ -159,23 +181,46 @@ void ConversionRun::prepared(const std::optional<QString> &ffmpeg, Files::Kind k
     request.outputDirectory = m_settings.outputDirectory;
     request.estimate =
         OutputEstimate::maxOutputBytes(m_settings.preset, known.duration, m_audioStream.has_value());
-    onVolume([naming = OutputNaming(m_naming), request, phase = m_phase] {
-        return OutputPlacement::make(naming, request, *phase);
-    }).then(this, [this](const OutputPlacement &p) { placed(p); });
+    const auto letGo = [](const OutputPlacement &p) {
+        // Not the run's any more (stopped meanwhile, or gone): the hidden file is removed and the
+        // source closed on the volume thread; whoever drops the last reference then finds nothing
+        // left to do.
+        if (p.temporary || p.source)
+            Scheduling::volumePool().start([t = p.temporary, s = p.source] {
+                if (t)
+                    t->discard();
+                if (s)
+                    s->close();
+            });
+    };
+    ReturnPoint::when(
+        onVolume([naming = OutputNaming(m_naming), request, phase = m_phase] {
+            return OutputPlacement::make(naming, request, *phase);
+        }),
+        m_point,
+        [this, letGo](const OutputPlacement &p) {
+            m_preparing = false;
+            if (m_finished) {
+                letGo(p);
+                return;
+            }
+            placed(p);
+        },
+        letGo);
 }
 
 void ConversionRun::placed(const OutputPlacement &p)
 {
-    m_preparing = false;
-    if (m_finished) {
-        // Stopped meanwhile: the hidden file goes with its last holder, on the volume thread.
-        if (p.temporary)
-            Scheduling::volumePool().start([t = p.temporary] { t->discard(); });
-        return;
-    }
     m_files.hold(p.temporary, p.source);
     if (!p.failure.isEmpty()) {
         fail(p.failure, false);
+        return;
+    }
+    // Asked again once the output is placed: a job taken out of the list meanwhile (its
+    // departure already told) is not converted, and nothing says it started.
+    if (!m_mayGoOn()) {
+        qCInfo(runLog).noquote().nospace() << "run " << m_job->name() << ": left the list before ffmpeg started";
+        finish({});
         return;
     }
     m_placement = p;
@@ -228,6 +273,12 @@ void ConversionRun::stop()
         return;
     if (m_process && m_process->isRunning()) {
         m_process->stop(stopGraceMs);
+        // One that cannot die yet (waiting in the kernel on a volume that does not answer) does
+        // not hold the user: the job ends soon all the same.
+        if (!m_stopClock.isValid()) {
+            m_stopClock.start();
+            m_giveUp.start(stopAnswerMs);
+        }
         return;
     }
     if (m_preparing) {
@@ -245,21 +296,53 @@ void ConversionRun::stop()
     }
 }
 
+void ConversionRun::giveUpOnProcess()
+{
+    if (m_finished || !m_process || !m_process->isRunning())
+        return;
+    // One that only ignores the request is killed after the grace period and ends then; one that
+    // waits in the kernel ends when its volume answers, which may be never.
+    const qint64 last = stopGraceMs + stopKilledWaitMs;
+    if (!m_process->isStuck() && m_stopClock.elapsed() < last) {
+        m_giveUp.start(int(qMax<qint64>(stopAnswerMs, last - m_stopClock.elapsed())));
+        return;
+    }
+    qCInfo(runLog).noquote().nospace() << "run " << m_job->name()
+                                       << ": ffmpeg has not ended since the stop: let go in the background";
+    m_process->disconnect(this);
+    m_process->letGo(); // killed when the grace period is over, deleted once it has ended
+    m_process = nullptr;
+    Result result;
+    result.outcome = Outcome::Cancelled;
+    finish(result);
+}
+
 void ConversionRun::abort()
 {
     m_reported = true; // on the way out nothing more is told, also of a run already ending
-    if (m_finished)
-        return;
-    m_finished = true;
-    qCInfo(runLog).noquote().nospace() << "run " << m_job->name() << ": verdict: abandoned on the way out";
-    if (m_phase)
-        m_phase->cancel();
+    if (m_aborted)
+        return; // the waits below are made once
+    m_aborted = true;
+    m_giveUp.stop();
+    if (!m_finished) {
+        m_finished = true;
+        qCInfo(runLog).noquote().nospace() << "run " << m_job->name() << ": verdict: abandoned on the way out";
+        // A saving step whose final move has begun is not cancelled: it completes (or fails)
+        // on its own, and nothing here touches its files.
+        if (m_phase)
+            m_phase->cancelBeforeCommit();
+    }
     if (m_process) {
         m_process->disconnect(this);
-        m_process->end(quitWaitMs, quitKilledWaitMs);
+        // An ffmpeg that cannot die yet is left to end by itself (it was killed).
+        if (!m_process->end(quitWaitMs, quitKilledWaitMs)) {
+            qCInfo(runLog).noquote().nospace() << "run " << m_job->name() << ": ffmpeg left, not ended";
+            m_process->letGo();
+            m_process = nullptr;
+        }
     }
-    // The unfinished output is removed, a bounded time: a volume that does not answer keeps it
-    // for a later run's sweep.
+    // The unfinished output is removed and the saving step waited for, a bounded time: a volume
+    // that does not answer keeps the hidden file for a later run's sweep.
     m_files.releaseWaiting(quitRemoveMs);
 }
 
@@ -311,18 +394,20 @@ void ConversionRun::complete(const QString &failure, bool sizeLimit)
     request.destination = m_placement.destination.path;
     request.replaces = m_placement.destination.replaces;
     request.replacedStamp = m_placement.replacedStamp;
-    request.temporary = m_files.temporary();
-    request.sourceFile = m_files.source();
+    // From here the saving step alone holds the hidden file and the source: a stop or the way out
+    // asks it, through the run's phase, and never lets go of them itself.
+    m_files.handOver(&request.temporary, &request.sourceFile);
     request.sourceStamp = m_placement.sourceStamp;
-    onVolume([commit = OutputCommit(m_naming, std::move(request), m_phase)]() mutable {
+    auto commit = onVolume([commit = OutputCommit(m_naming, std::move(request), m_phase)]() mutable {
         return commit.run();
-    }).then(this, [this](const OutputCommit::Result &c) { completed(c); });
+    });
+    m_files.follow(commit.then(QtFuture::Launch::Sync, [](const OutputCommit::Result &) {}));
+    ReturnPoint::when(commit, m_point, [this](const OutputCommit::Result &c) { completed(c); });
 }
 
 void ConversionRun::completed(const OutputCommit::Result &c)
 {
     m_completing = false;
-    m_files.handOverTemporary();
     if (m_finished)
         return;
     m_job->setSaving(false);
@@ -370,10 +455,15 @@ void ConversionRun::finish(Result result)
     if (m_phase && result.outcome != Outcome::Done)
         m_phase->cancel();
     m_job->setSaving(false);
+    m_giveUp.stop();
     if (m_process) {
         m_process->disconnect(this);
-        // It may be the sender of the signal being handled.
-        m_process->deleteLater();
+        if (m_process->isRunning()) {
+            m_process->letGo(); // never waited for on this thread
+        } else {
+            // It may be the sender of the signal being handled.
+            m_process->deleteLater();
+        }
         m_process = nullptr;
     }
     static const char *const outcomes[] = {"not started", "done", "failed", "cancelled"};
@@ -386,7 +476,7 @@ void ConversionRun::finish(Result result)
     // once the sweep of leftovers is over. A volume that does not answer delays that a bounded
     // time, and what it keeps is left for a later sweep.
     const bool waits =
-        m_files.settle(result.outcome != Outcome::Done, this, [this, result] { report(result); });
+        m_files.settle(result.outcome != Outcome::Done, m_point, [this, result] { report(result); });
     m_files.release();
     if (waits)
         QTimer::singleShot(removeWaitMs, this, [this, result] { report(result); });

@@ -12,9 +12,11 @@
 #include "trackchoice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -22,6 +24,7 @@
 
 class FfmpegProcess;
 class OutputNaming;
+class ReturnPoint;
 class RunPhase;
 namespace Files {
 class ArgumentPath;
@@ -82,22 +85,30 @@ public:
 
     // Begins; the answer comes through `finished` (never from within this call).
     void start();
-    // Asks ffmpeg to end; one that has not ended after the grace period is killed. Before ffmpeg
-    // runs (a source or a folder that does not answer) the run ends at once, unstarted; while the
-    // output is flushed, at once, cancelled (the flush goes on in the background and the file is
+    // Asks ffmpeg to end; one that has not ended after the grace period is killed. One that
+    // cannot die yet (it waits in the kernel on a volume that does not answer) is let go in the
+    // background and the run ends, cancelled: stopAnswerMs after the stop when it is seen waiting
+    // so, stopKilledWaitMs after the kill whatever it does. Before ffmpeg runs (a
+    // source or a folder that does not answer) the run ends at once, unstarted; while the output
+    // is flushed, at once, cancelled (the flush goes on in the background and the file is
     // removed). Only the final move itself, once begun, is not stopped.
     void stop();
-    // Ends ffmpeg now and waits for it (at most quitWaitMs), removing its unfinished output in
-    // the background (waiting for that at most quitRemoveMs; what remains then is swept by a
-    // later run): for the way out. `finished` is not sent.
+    // Ends ffmpeg now and waits for it (at most quitWaitMs, then quitKilledWaitMs after the kill;
+    // one that has not ended then is left to end by itself), removing its unfinished output in
+    // the background and waiting for that and for a saving step already under way at most
+    // quitRemoveMs (what remains then is swept by a later run): for the way out. A final move
+    // that has begun is not stopped, and its file is not touched. `finished` is not sent.
     void abort();
 
     // How long a stopped ffmpeg may take to exit before it is killed.
     static constexpr int stopGraceMs = 5000;
+    // How long the user waits on a stopped ffmpeg that waits in the kernel, and on a killed one.
+    static constexpr int stopAnswerMs = 1500;
+    static constexpr int stopKilledWaitMs = 1000;
     // On the way out: for ffmpeg to exit after the request, then after the kill.
     static constexpr int quitWaitMs = 2000;
     static constexpr int quitKilledWaitMs = 1000;
-    static constexpr int quitRemoveMs = 1000;
+    static constexpr int quitRemoveMs = 1500;
     // How long a run that did not finish waits for its hidden file's removal before telling its end.
     static constexpr int removeWaitMs = 1000;
 
@@ -115,6 +126,8 @@ public:
     static QString notRegularText();
     static QString noVideoText();
     static QString noAudioText();
+    // The run's probe gave no answer: the job fails rather than being converted blind.
+    static QString probeFailedText(const QString &why);
     // The failure of a source that changed (size or modification time of the file ffmpeg read)
     // while ffmpeg read it: a download or copy still in progress, or a file overwritten meanwhile.
     static QString sourceChangedText(const QString &sourceName);
@@ -133,10 +146,11 @@ signals:
     void finished(const ConversionRun::Result &result);
 
 private:
-    void prepared(const std::optional<QString> &ffmpeg, Files::Kind kind,
-                  const std::optional<MediaInfo> &info);
+    struct Preparation;
+    void prepared(const Preparation &p);
     void placed(const OutputPlacement &placement);
     void launch();
+    void giveUpOnProcess();
     void processEnded(int exitCode, bool crashed);
     // Ends the run on the volume thread (OutputCommit): fails with `failure` when there is one,
     // else reads the output back, flushes it and moves it to its name.
@@ -157,6 +171,11 @@ private:
     OutputPlacement m_placement; // where the output goes, and what ffmpeg is given
     RunFiles m_files; // the file ffmpeg writes, until it has its name; the source as ffmpeg opened it
     std::shared_ptr<RunPhase> m_phase;
+    // Where the run's work on the volume answers: closed when the run goes, so that an answer
+    // that comes later is dropped (the work holds it, never the run).
+    std::shared_ptr<ReturnPoint> m_point;
+    QTimer m_giveUp; // a stop that ffmpeg has not answered
+    QElapsedTimer m_stopClock;
     QByteArray m_destination; // native path of the output
     bool m_writing = false;   // the destination is recorded as being written by this window
     bool m_newWrittenEntry = false;
@@ -166,6 +185,7 @@ private:
     bool m_completing = false;
     bool m_finished = false;
     bool m_reported = false; // `finished` was emitted
+    bool m_aborted = false;
 };
 
 Q_DECLARE_METATYPE(ConversionRun::Result)

@@ -2,7 +2,22 @@
 
 #include "process.h"
 
+#include <QMutex>
 #include <QProcess>
+#include <QSet>
+
+namespace {
+
+// The processes let go of and not ended yet. Held here, never destroyed: they are left as they are
+// at the way out, and found from a global rather than lost.
+QBasicMutex letGoLock;
+QSet<FfmpegProcess *> &lettingGo()
+{
+    static auto *all = new QSet<FfmpegProcess *>;
+    return *all;
+}
+
+} // namespace
 
 FfmpegProcess::FfmpegProcess(QString program, QStringList arguments, FfmpegReport report, QObject *parent)
     : QObject(parent), m_program(std::move(program)), m_arguments(std::move(arguments)),
@@ -16,7 +31,13 @@ FfmpegProcess::FfmpegProcess(QString program, QStringList arguments, FfmpegRepor
     });
 }
 
-FfmpegProcess::~FfmpegProcess() = default;
+FfmpegProcess::~FfmpegProcess()
+{
+    if (m_letGo) {
+        QMutexLocker locker(&letGoLock);
+        lettingGo().remove(this);
+    }
+}
 
 void FfmpegProcess::start()
 {
@@ -40,6 +61,11 @@ bool FfmpegProcess::isRunning() const
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
+bool FfmpegProcess::isStuck() const
+{
+    return isRunning() && Processes::isWaitingInKernel(m_process->processId());
+}
+
 void FfmpegProcess::stop(int graceMs)
 {
     if (!isRunning())
@@ -48,11 +74,11 @@ void FfmpegProcess::stop(int graceMs)
     m_killTimer.start(graceMs);
 }
 
-void FfmpegProcess::end(int waitMs, int killedWaitMs)
+bool FfmpegProcess::end(int waitMs, int killedWaitMs)
 {
     m_killTimer.stop();
     if (!m_process)
-        return;
+        return true;
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
@@ -61,6 +87,26 @@ void FfmpegProcess::end(int waitMs, int killedWaitMs)
             m_process->waitForFinished(killedWaitMs);
         }
     }
+    return m_process->state() == QProcess::NotRunning;
+}
+
+void FfmpegProcess::letGo()
+{
+    disconnect(); // nothing more is told to anyone
+    setParent(nullptr);
+    if (!isRunning()) {
+        deleteLater();
+        return;
+    }
+    m_letGo = true;
+    {
+        QMutexLocker locker(&letGoLock);
+        lettingGo().insert(this);
+    }
+    m_process->disconnect(this);
+    connect(m_process, &QProcess::finished, this, &QObject::deleteLater);
+    if (!m_killTimer.isActive())
+        Processes::killGroup(*m_process);
 }
 
 void FfmpegProcess::readOutput()

@@ -22,11 +22,19 @@ public:
 
     void start();
     bool isRunning() const;
+    // Running, and waiting in the kernel where it cannot die yet (see Processes::isWaitingInKernel).
+    bool isStuck() const;
     // Asks ffmpeg to end (SIGTERM); one that has not ended after `graceMs` is killed.
     void stop(int graceMs);
     // Ends ffmpeg now and waits for it: `waitMs` after the request, then `killedWaitMs` after the
-    // kill. Nothing more is told.
-    void end(int waitMs, int killedWaitMs);
+    // kill. Nothing more is told. False when it has not ended even then (a process waiting in the
+    // kernel on a volume that does not answer cannot die until the volume answers).
+    bool end(int waitMs, int killedWaitMs);
+    // Lets go of a process that has not ended yet: its owner goes on without it. This object
+    // leaves its parent, tells nothing more, kills the process (now, or when the grace period of
+    // a stop is over) and deletes itself once the process has ended. Nobody waits for it: at the
+    // way out it is simply left (Qt's own wait, up to 30 s, would hold the window's end).
+    void letGo();
 
     const FfmpegReport &report() const { return m_report; }
 
@@ -48,4 +56,5 @@ private:
     FfmpegReport m_report;
     QProcess *m_process = nullptr;
     QTimer m_killTimer;
+    bool m_letGo = false;
 };

@@ -22,6 +22,7 @@ public:
 
 const FileIdentity &FileIdentity::disk()
 {
-    static const DiskIdentity instance;
-    return instance;
+    // Never destroyed: volume threads may still ask after `main` has returned.
+    static const DiskIdentity *instance = new DiskIdentity;
+    return *instance;
 }

@@ -55,11 +55,13 @@ private:
             }
             ++m_running;
             Job *context = job.get();
+            // On the volume threads: the source's volume may not answer, and nobody waits for
+            // those threads on the way out.
             QtConcurrent::task([path = job->nativePath()] {
                 // A FIFO or a device would hold ffprobe until its time bound: nothing to learn there.
                 return Files::kind(path) == Files::Kind::Other ? MediaInfo() : MediaInfo::probe(path);
             })
-                .onThreadPool(Scheduling::pool())
+                .onThreadPool(Scheduling::volumePool())
                 .spawn()
                 .then(context, [this, job](const MediaInfo &info) {
                     --m_running;

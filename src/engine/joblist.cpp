@@ -1,6 +1,9 @@
 #include "joblist.h"
 
+#include "returnpoint.h"
 #include "scheduling.h"
+
+#include <algorithm>
 
 #include <QElapsedTimer>
 #include <QtConcurrent/qtconcurrenttask.h>
@@ -12,7 +15,8 @@ constexpr int walkPriority = 1;
 
 } // namespace
 
-JobList::JobList(QObject *parent) : QObject(parent), m_model(new JobListModel(this))
+JobList::JobList(QObject *parent)
+    : QObject(parent), m_model(new JobListModel(this)), m_point(ReturnPoint::open())
 {
     m_landStep.setSingleShot(true);
     m_landStep.setInterval(0);
@@ -25,6 +29,8 @@ JobList::JobList(QObject *parent) : QObject(parent), m_model(new JobListModel(th
 
 JobList::~JobList()
 {
+    // A walk still under way goes on in the background; what it finds is dropped.
+    m_point->close();
     // Jobs may outlive the list (their probe still holds them).
     for (const auto &job : jobList())
         job->m_listedIn = nullptr;
@@ -54,19 +60,25 @@ void JobList::addExpanded(const QList<QUrl> &urls)
                                                   media.append({f.path, Files::identity(f.path)});
                                           return media;
                                       })
-                                          .onThreadPool(Scheduling::pool())
+                                          .onThreadPool(Scheduling::volumePool())
                                           .withPriority(walkPriority)
                                           .spawn();
     m_expansions.append(expansion);
-    expansion.then(this, [this](const QList<Found> &) { landExpansions(); });
+    ReturnPoint::when(expansion, m_point, [this](const QList<Found> &) { landExpansions(); });
 }
 
 void JobList::landExpansions()
 {
     if (m_landingAt < m_landing.size())
         return; // one call is landing: the next one follows it
-    while (!m_expansions.isEmpty() && m_expansions.constFirst().isFinished()) {
-        m_landing = m_expansions.takeFirst().result();
+    for (;;) {
+        // The oldest call whose walk has ended.
+        const auto ready = std::find_if(m_expansions.cbegin(), m_expansions.cend(),
+                                        [](const QFuture<QList<Found>> &f) { return f.isFinished(); });
+        if (ready == m_expansions.cend())
+            return;
+        m_landing = ready->result();
+        m_expansions.erase(ready);
         m_landingAt = 0;
         if (!m_landing.isEmpty()) {
             // A new landing: the files listed from now on (by it, or by an add meanwhile) are

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class ReturnPoint;
+
 // The window's jobs, in the order shown and converted: adding (a drop's folders walked in the
 // background and landed a slice at a time), removing, and what is counted over them. Owns the
 // jobs (with the batch's copy and a job's own probe and run as co-holders) and the record of the
@@ -36,9 +38,12 @@ public:
     // Appends one waiting job per media URL that is not in the list yet (a URL given twice in
     // one call is added twice). Each new job starts probing its source in the background.
     Q_INVOKABLE void add(const QList<QUrl> &urls);
-    // add(expand(urls)), with the folders walked in the background: the jobs are appended later,
-    // in the order of the calls and of the files, a slice per turn of the event loop when there
+    // add(expand(urls)), with the folders walked in the background (on the volume threads: a
+    // folder that does not answer holds neither the window nor the way out): the jobs are
+    // appended later, in the order of the files, a slice per turn of the event loop when there
     // are many (so that a drop of 100,000 files never holds the window); then `expandedAdded`.
+    // Calls land in the order their walks end (in the order of the calls when they end
+    // together): a walk that waits on a volume does not hold back later ones.
     Q_INVOKABLE void addExpanded(const QList<QUrl> &urls);
     // The one rule for taking a job out: it is listed and not being converted (or saved).
     Q_INVOKABLE bool canRemove(Job *job) const;
@@ -97,6 +102,7 @@ private:
     OutputNaming m_naming;
 
     QList<QFuture<QList<Found>>> m_expansions; // addExpanded calls not yet landed, oldest first
+    std::shared_ptr<ReturnPoint> m_point;      // where the walks answer
     QList<Found> m_landing;                    // the files of the call landing now
     qsizetype m_landingAt = 0;
     quint64 m_landingNumber = 0; // counts the landings begun

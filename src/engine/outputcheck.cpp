@@ -286,6 +286,11 @@ QString sourceEndsText(double outputSeconds, double sourceSeconds)
            whole.durationText() + QStringLiteral(" — файл недокачан или повреждён");
 }
 
+QString unknownLengthText()
+{
+    return QStringLiteral("готовый файл не удалось проверить: неизвестна длина");
+}
+
 QString verdict(const MediaInfo &output, Index index, const Expectation &expected)
 {
     const bool hasVideo = output.width > 0 || !output.videoCodec.isEmpty();
@@ -300,6 +305,10 @@ QString verdict(const MediaInfo &output, Index index, const Expectation &expecte
         return QStringLiteral("в готовом файле нет звука");
     if (expected.sourceSeconds > 0 && output.duration < expected.sourceSeconds - durationToleranceSeconds)
         return sourceEndsText(output.duration, expected.sourceSeconds);
+    // A source whose length is not known cannot be compared with: the output must then at least
+    // tell a length of its own (a file with streams but no length to read is not taken on trust).
+    if (expected.sourceSeconds <= 0 && !(output.duration > 0))
+        return unknownLengthText();
     return {};
 }
 

@@ -41,7 +41,7 @@ struct Expectation
 {
     bool video = false;       // a picture stream was asked for
     bool audio = false;       // a sound stream was asked for
-    double sourceSeconds = 0; // the source's probed duration; 0 when unknown (nothing compared)
+    double sourceSeconds = 0; // the source's probed duration; 0 when unknown (see verdict)
 };
 
 // What a conversion of `source` should give: the picture when `video`, the sound `audioStream`
@@ -49,8 +49,11 @@ struct Expectation
 Expectation expectation(const MediaInfo &source, bool video, std::optional<qint64> audioStream);
 
 // Why `output` (as ffprobe read it back) is not a complete conversion, in Russian; empty when it
-// is one. An output longer than the source is no fault (some containers under-report).
+// is one. An output longer than the source is no fault (some containers under-report). Where the
+// source's length is unknown, nothing can be compared: the output must then have a length of its
+// own, or it fails (unknownLengthText).
 QString verdict(const MediaInfo &output, Index index, const Expectation &expected);
+QString unknownLengthText();
 
 // "источник обрывается на 0:29 из 1:00 — файл недокачан или повреждён"
 QString sourceEndsText(double outputSeconds, double sourceSeconds);

@@ -18,8 +18,14 @@
 
 namespace {
 
-QMutex flushObserverLock;
-std::function<void(const QByteArray &)> flushObserver;
+// Volume threads may still be at work after `main` has returned (a call stuck on a volume that
+// does not answer): nothing they use is destroyed at exit. A QBasicMutex has no destructor.
+QBasicMutex flushObserverLock;
+std::function<void(const QByteArray &)> &flushObserver()
+{
+    static auto *observer = new std::function<void(const QByteArray &)>;
+    return *observer;
+}
 
 void observeFlush(const QByteArray &path)
 {
@@ -27,7 +33,7 @@ void observeFlush(const QByteArray &path)
     std::function<void(const QByteArray &)> observer;
     {
         QMutexLocker locker(&flushObserverLock);
-        observer = flushObserver;
+        observer = flushObserver();
     }
     if (observer)
         observer(path);
@@ -61,7 +67,20 @@ OutputCommit::OutputCommit(OutputNaming naming, Request request, const std::shar
 void OutputCommit::setFlushObserverForTesting(std::function<void(const QByteArray &)> observer)
 {
     QMutexLocker locker(&flushObserverLock);
-    flushObserver = std::move(observer);
+    flushObserver() = std::move(observer);
+}
+
+OutputCommit::~OutputCommit()
+{
+    letGo();
+}
+
+void OutputCommit::letGo()
+{
+    if (m_request.temporary)
+        m_request.temporary->discard();
+    if (m_request.sourceFile)
+        m_request.sourceFile->close();
 }
 
 OutputCommit::Result OutputCommit::failed(const QString &message)
@@ -72,12 +91,30 @@ OutputCommit::Result OutputCommit::failed(const QString &message)
     return r;
 }
 
+OutputCommit::Result OutputCommit::cancelled()
+{
+    m_request.temporary->discard();
+    Result r;
+    r.ending = Ending::Cancelled;
+    return r;
+}
+
 OutputCommit::Result OutputCommit::run()
+{
+    Result r = end();
+    // What this step took over is let go here, on the volume thread, whatever the ending.
+    letGo();
+    return r;
+}
+
+OutputCommit::Result OutputCommit::end()
 {
     const Request &q = m_request;
     const std::shared_ptr<TemporaryOutput> &temporary = q.temporary;
     // What ffmpeg read may be a part of a file still being written, or of two files: whatever it
     // said, that output is not the source's. Judged by the file it opened, not by the name.
+    if (m_phase->isCancelled())
+        return cancelled();
     if (q.sourceStamp && q.sourceFile->stamp() != q.sourceStamp)
         return failed(ConversionRun::sourceChangedText(q.sourceName));
     if (!q.failure.isEmpty()) {
@@ -97,16 +134,16 @@ OutputCommit::Result OutputCommit::run()
         OutputCheck::verdict(*written, OutputCheck::index(temporary->path(), q.preset.ext), q.expected);
     if (!verdict.isEmpty())
         return failed(verdict);
+    if (m_phase->isCancelled())
+        return cancelled();
     // On the disk before it has its name: a stick pulled out at «Готово» holds the file.
     observeFlush(temporary->path());
     if (const int e = Files::syncFile(temporary->path()); e != 0)
         return failed(QStringLiteral("не сохранить файл: ") + Files::errorText(e));
-    if (!m_phase->beginCommit()) {
-        temporary->discard();
-        Result r;
-        r.ending = Ending::Cancelled;
-        return r;
-    }
+    // The point of no return: from here the move completes or fails, whatever a stop or the way
+    // out asks meanwhile.
+    if (!m_phase->beginCommit())
+        return cancelled();
     QByteArray destination;
     if (const QString failure = moveToName(&destination); !failure.isEmpty())
         return failed(failure);

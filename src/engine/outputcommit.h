@@ -21,7 +21,9 @@ class TemporaryOutput;
 // ffmpeg's failure is told, or the hidden output is read back (from its container's index where
 // that tells enough, else with ffprobe), flushed to the disk
 // and moved to its name (never over a file that has appeared there since), and the folder
-// flushed after it. Whatever does not take its name is removed.
+// flushed after it. Whatever does not take its name is removed. The hidden file and the held
+// source are this step's alone once it is made (the run hands them over): it lets go of them as
+// it ends, on its volume thread.
 class OutputCommit
 {
 public:
@@ -54,6 +56,9 @@ public:
 
     // `naming` is a copy of the window's records, for a name found taken at the move.
     OutputCommit(OutputNaming naming, Request request, const std::shared_ptr<RunPhase> &phase);
+    ~OutputCommit();
+    OutputCommit(OutputCommit &&) = default;
+    OutputCommit &operator=(OutputCommit &&) = delete;
 
     // Blocks on the volume and on ffprobe: call it on a volume thread. A run cancelled before the
     // move has begun ends Cancelled; once it has begun, the move is not stopped.
@@ -64,7 +69,10 @@ public:
     static void setFlushObserverForTesting(std::function<void(const QByteArray &)> observer);
 
 private:
+    Result end();
     Result failed(const QString &message);
+    Result cancelled();
+    void letGo();
     // Moves the output to its name, or to the next free one: empty, or why it failed.
     QString moveToName(QByteArray *destination);
 

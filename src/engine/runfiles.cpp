@@ -1,6 +1,7 @@
 #include "runfiles.h"
 
 #include "heldfile.h"
+#include "returnpoint.h"
 #include "scheduling.h"
 #include "temporaryoutput.h"
 
@@ -12,6 +13,11 @@ namespace {
 
 // The sweep goes ahead of the probes of new jobs, like the rest of the run's work.
 constexpr int sweepPriority = 1;
+
+bool running(const QFuture<void> &work)
+{
+    return work.isValid() && !work.isFinished();
+}
 
 } // namespace
 
@@ -26,6 +32,14 @@ void RunFiles::hold(std::shared_ptr<TemporaryOutput> temporary, std::shared_ptr<
     m_source = std::move(source);
 }
 
+void RunFiles::handOver(std::shared_ptr<TemporaryOutput> *temporary, std::shared_ptr<Files::HeldFile> *source)
+{
+    *temporary = std::move(m_temporary);
+    *source = std::move(m_source);
+    m_temporary.reset();
+    m_source.reset();
+}
+
 void RunFiles::sweep(const QByteArray &folder)
 {
     m_sweep = QtConcurrent::task([folder, own = m_temporary ? m_temporary->name() : QByteArray()] {
@@ -36,20 +50,28 @@ void RunFiles::sweep(const QByteArray &folder)
                   .spawn();
 }
 
-bool RunFiles::settle(bool removeTemporary, QObject *context, std::function<void()> done)
+QList<QFuture<void>> RunFiles::pending() const
 {
-    QList<QFuture<void>> pending;
+    QList<QFuture<void>> works;
+    for (const QFuture<void> &work : {m_sweep, m_handedTo})
+        if (running(work))
+            works.append(work);
+    return works;
+}
+
+bool RunFiles::settle(bool removeTemporary, const std::shared_ptr<ReturnPoint> &point,
+                      std::function<void()> done)
+{
+    QList<QFuture<void>> works = pending();
     if (m_temporary && removeTemporary)
-        pending.append(QtConcurrent::task([t = std::move(m_temporary)] { t->discard(); })
-                           .onThreadPool(Scheduling::volumePool())
-                           .spawn());
-    if (m_sweep.isValid() && !m_sweep.isFinished())
-        pending.append(m_sweep);
-    if (pending.isEmpty())
+        works.append(QtConcurrent::task([t = std::move(m_temporary)] { t->discard(); })
+                         .onThreadPool(Scheduling::volumePool())
+                         .spawn());
+    m_temporary.reset();
+    if (works.isEmpty())
         return false;
-    QtFuture::whenAll(pending.begin(), pending.end()).then(context, [done = std::move(done)](const auto &) {
-        done();
-    });
+    ReturnPoint::when(QtFuture::whenAll(works.begin(), works.end()), point,
+                      [done = std::move(done)](const QList<QFuture<void>> &) { done(); });
     return true;
 }
 
@@ -59,25 +81,28 @@ void RunFiles::release()
         Scheduling::volumePool().start([t = std::move(m_temporary)] { t->discard(); });
     if (m_source)
         Scheduling::volumePool().start([f = std::move(m_source)] { f->close(); });
+    m_temporary.reset();
+    m_source.reset();
 }
 
 void RunFiles::releaseWaiting(int ms)
 {
     const QDeadlineTimer deadline(ms);
     auto done = std::make_shared<QSemaphore>();
-    int pending = 0;
+    int count = 0;
     if (m_temporary) {
-        ++pending;
+        ++count;
         Scheduling::volumePool().start([t = std::move(m_temporary), done] {
             t->discard();
             done->release();
         });
+        m_temporary.reset();
     }
-    if (m_sweep.isValid() && !m_sweep.isFinished()) {
-        ++pending;
-        m_sweep.then(QtFuture::Launch::Sync, [done] { done->release(); });
+    for (QFuture<void> work : pending()) {
+        ++count;
+        work.then(QtFuture::Launch::Sync, [done] { done->release(); });
     }
-    if (pending > 0)
-        done->tryAcquire(pending, int(deadline.remainingTime()));
+    if (count > 0)
+        done->tryAcquire(count, int(qMax<qint64>(0, deadline.remainingTime())));
     release();
 }

@@ -10,7 +10,9 @@
 
 namespace {
 
-const QByteArray prefix = QByteArrayLiteral(".tarnel-");
+// Plain characters, not an object: the volume threads may still use it after `main` has returned.
+constexpr char prefixText[] = ".tarnel-";
+constexpr QByteArrayView prefix(prefixText);
 constexpr int randomLength = 6;
 
 } // namespace
@@ -61,7 +63,7 @@ void TemporaryOutput::discard()
 QByteArray TemporaryOutput::makeName(const QString &ext)
 {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    QByteArray name = prefix;
+    QByteArray name = prefix.toByteArray();
     for (int i = 0; i < randomLength; ++i)
         name += digits[QRandomGenerator::global()->bounded(36)];
     return name + '.' + ext.toUtf8();

@@ -1,6 +1,7 @@
 #include "toolstatus.h"
 
 #include "files.h"
+#include "returnpoint.h"
 #include "scheduling.h"
 #include "tools.h"
 
@@ -22,10 +23,16 @@ constexpr int searchPriority = 1;
 
 } // namespace
 
-ToolStatus::ToolStatus(QObject *parent) : QObject(parent), m_ffmpegAvailable(ffmpegInFixedFolders())
+ToolStatus::ToolStatus(QObject *parent)
+    : QObject(parent), m_ffmpegAvailable(ffmpegInFixedFolders()), m_point(ReturnPoint::open())
 {
     if (!m_ffmpegAvailable)
         recheck();
+}
+
+ToolStatus::~ToolStatus()
+{
+    m_point->close();
 }
 
 void ToolStatus::recheck()
@@ -42,18 +49,18 @@ void ToolStatus::search()
     m_searchAgain = false;
     setSearching(true);
     emit searchStarted();
-    QtConcurrent::task([] { return Tools::ffmpeg().has_value(); })
-        .onThreadPool(Scheduling::pool())
-        .withPriority(searchPriority)
-        .spawn()
-        .then(this, [this](bool available) {
-            setFfmpegAvailable(available);
-            if (m_searchAgain) {
-                search();
-                return;
-            }
-            setSearching(false);
-        });
+    ReturnPoint::when(QtConcurrent::task([] { return Tools::ffmpeg().has_value(); })
+                          .onThreadPool(Scheduling::pool())
+                          .withPriority(searchPriority)
+                          .spawn(),
+                      m_point, [this](bool available) {
+                          setFfmpegAvailable(available);
+                          if (m_searchAgain) {
+                              search();
+                              return;
+                          }
+                          setSearching(false);
+                      });
 }
 
 void ToolStatus::setFfmpegAvailable(bool available)

@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
+class ReturnPoint;
+
 // Whether ffmpeg can be found. Searched only when asked: once when made (the window's start),
 // then on `recheck` — the window becoming active, the notice's «Проверить снова», the start of a
 // batch. Nothing else starts a search: the search may run the user's login shell.
@@ -18,6 +22,8 @@ public:
     // Looks in the fixed folders at once (no shell: quick enough for the main thread) and, when
     // ffmpeg is not there, searches everywhere in the background.
     explicit ToolStatus(QObject *parent = nullptr);
+    // A search still under way goes on in the background; its answer is dropped.
+    ~ToolStatus() override;
 
     bool ffmpegAvailable() const { return m_ffmpegAvailable; }
     bool isSearching() const { return m_searching; }
@@ -40,4 +46,5 @@ private:
     bool m_ffmpegAvailable = false;
     bool m_searching = false;
     bool m_searchAgain = false;
+    std::shared_ptr<ReturnPoint> m_point; // where the search answers
 };

@@ -213,30 +213,48 @@ MediaInfo MediaInfo::probe(const QString &path)
     return probe(QFile::encodeName(path));
 }
 
-MediaInfo MediaInfo::probe(const QByteArray &nativePath)
+namespace {
+
+// ffprobe on `nativePath`: its answer when it gave one, otherwise why not (in Russian).
+std::optional<MediaInfo> runProbe(const QByteArray &nativePath, int timeoutMs, Processes::Priority priority,
+                                  const std::function<bool()> &cancelled, QString *why)
 {
     const std::optional<QString> ffprobe = Tools::ffprobe();
-    if (!ffprobe)
-        return {};
+    if (!ffprobe) {
+        *why = QStringLiteral("ffprobe не найден");
+        return std::nullopt;
+    }
     // A relative path could begin with "-" and be read as an option; sources are absolute.
     QByteArray absolute = nativePath;
     if (!absolute.startsWith('/'))
         absolute = QFile::encodeName(QFileInfo(QFile::decodeName(nativePath)).absoluteFilePath());
     const Files::ArgumentPath argument(absolute);
-    const QStringList arguments = probeArguments(argument.text());
+    const QStringList arguments = MediaInfo::probeArguments(argument.text());
     qCInfo(probeLog).noquote().nospace() << "probe " << QFile::decodeName(absolute) << ": " << *ffprobe << ' '
                                          << arguments.join(QLatin1Char(' '));
-    const ProcessResult result = Processes::run(
-        *ffprobe, arguments, std::chrono::milliseconds(probeTimeoutMs), Processes::Priority::Background);
+    const ProcessResult result =
+        Processes::run(*ffprobe, arguments, std::chrono::milliseconds(timeoutMs), priority, cancelled);
     if (!result.started || result.timedOut || result.abandoned) {
         qCInfo(probeLog).noquote().nospace()
             << "probe " << QFile::decodeName(absolute) << ": no answer: "
             << (!result.started   ? QStringLiteral("ffprobe did not start: ") + result.errorText
-                : result.timedOut ? QStringLiteral("no answer within %1 ms, killed").arg(probeTimeoutMs)
-                                  : QStringLiteral("the program is quitting"));
-        return {};
+                : result.timedOut ? QStringLiteral("no answer within %1 ms, killed").arg(timeoutMs)
+                                  : QStringLiteral("stopped, or the program is quitting"));
+        *why = !result.started   ? QStringLiteral("ffprobe не запустился: ") + result.errorText
+               : result.timedOut ? QStringLiteral("ffprobe не ответил за %1 с").arg(timeoutMs / 1000)
+                                 : QStringLiteral("проверка прервана");
+        return std::nullopt;
     }
-    const MediaInfo info = fromJson(result.standardOutput);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(result.standardOutput, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qCInfo(probeLog).noquote().nospace() << "probe " << QFile::decodeName(absolute)
+                                             << ": ffprobe exited with status " << result.exitCode
+                                             << " without an answer";
+        *why = QStringLiteral("ffprobe завершился без ответа (код %1)").arg(result.exitCode);
+        return std::nullopt;
+    }
+    const MediaInfo info = MediaInfo::fromJson(result.standardOutput);
     QStringList tracks;
     for (const AudioTrack &t : info.tracks)
         tracks.append(
@@ -247,6 +265,20 @@ MediaInfo MediaInfo::probe(const QByteArray &nativePath)
         << (info.videoCodec.isEmpty() ? QStringLiteral("none") : info.videoCodec) << ' ' << info.width << 'x'
         << info.height << ", audio tracks [" << tracks.join(QStringLiteral(", ")) << ']';
     return info;
+}
+
+} // namespace
+
+MediaInfo MediaInfo::probe(const QByteArray &nativePath)
+{
+    QString why;
+    return runProbe(nativePath, probeTimeoutMs, Processes::Priority::Background, {}, &why).value_or(MediaInfo());
+}
+
+std::optional<MediaInfo> MediaInfo::probeForRun(const QByteArray &nativePath,
+                                                const std::function<bool()> &cancelled, QString *why)
+{
+    return runProbe(nativePath, runProbeTimeoutMs, Processes::Priority::Normal, cancelled, why);
 }
 
 MediaInfo MediaInfo::fromJson(const QByteArray &json)

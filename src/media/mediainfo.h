@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <optional>
 
 // What ffprobe reported about a source. Zero or empty means ffprobe gave no value.
@@ -81,6 +82,16 @@ public:
 
     // How long ffprobe may take before it is killed and the empty record returned.
     static constexpr int probeTimeoutMs = 20000;
+
+    // The probe a conversion is planned by: at the window's priority and without the short bound
+    // of the list's probes in the background (a loaded machine may take long to answer), ended by
+    // `cancelled` (a stop) or the way out. No value when ffprobe gave no answer (not found, not
+    // started, ended, or an answer that is not ffprobe's JSON): `why` then says why, in Russian.
+    // An answer that finds nothing readable in the file is an answer (ffmpeg tells the rest).
+    static std::optional<MediaInfo> probeForRun(const QByteArray &nativePath,
+                                                const std::function<bool()> &cancelled, QString *why);
+    // A bound all the same, for an ffprobe that never ends.
+    static constexpr int runProbeTimeoutMs = 10 * 60 * 1000;
 };
 
 Q_DECLARE_METATYPE(MediaInfo)

@@ -11,14 +11,24 @@
 
 namespace {
 
-QMutex seamMutex;
-QStringList testFolders;
-QString testShell;
+// The test seams. The volume threads look for the tools too, and may still do so after `main` has
+// returned (a call stuck on a volume that does not answer): nothing here is destroyed at exit.
+QBasicMutex seamMutex;
+struct Seams
+{
+    QStringList folders;
+    QString shell;
+};
+Seams &seams()
+{
+    static auto *instance = new Seams;
+    return *instance;
+}
 
 QString shellProgram()
 {
     QMutexLocker lock(&seamMutex);
-    return testShell.isEmpty() ? QStringLiteral("/bin/sh") : testShell;
+    return seams().shell.isEmpty() ? QStringLiteral("/bin/sh") : seams().shell;
 }
 
 // The last non-empty line of what the shell printed, trimmed. A login profile may print a
@@ -46,8 +56,8 @@ QStringList searchPaths()
 {
     {
         QMutexLocker lock(&seamMutex);
-        if (!testFolders.isEmpty())
-            return testFolders;
+        if (!seams().folders.isEmpty())
+            return seams().folders;
     }
     return PlatformTexts::toolFolders();
 }
@@ -82,13 +92,13 @@ std::optional<QString> ffprobe()
 void setSearchPathsForTesting(const QStringList &folders)
 {
     QMutexLocker lock(&seamMutex);
-    testFolders = folders;
+    seams().folders = folders;
 }
 
 void setShellForTesting(const QString &program)
 {
     QMutexLocker lock(&seamMutex);
-    testShell = program;
+    seams().shell = program;
 }
 
 } // namespace Tools

@@ -245,8 +245,10 @@ VolumeInfo volumeInfo(const QByteArray &path)
     QFile table(QStringLiteral("/proc/self/mountinfo"));
     if (table.open(QIODevice::ReadOnly)) {
         info.type = mountType(canonical, table.readAll());
-        static const QByteArrayList fatTypes = {"vfat", "msdos", "fat", "umsdos", "fuse.fusefat"};
-        info.isFat = info.isFat || fatTypes.contains(info.type);
+        // Plain characters: volume threads may still ask after `main` has returned.
+        static constexpr const char *fatTypes[] = {"vfat", "msdos", "fat", "umsdos", "fuse.fusefat"};
+        for (const char *fat : fatTypes)
+            info.isFat = info.isFat || info.type == fat;
     }
     return info;
 }

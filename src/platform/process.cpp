@@ -3,6 +3,7 @@
 #include "files.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -38,6 +39,30 @@ void killAndReap(QProcess &process)
 void abandonAll()
 {
     abandoning = true;
+}
+
+bool isWaitingInKernel(qint64 pid)
+{
+#ifdef Q_OS_LINUX
+    if (pid <= 0)
+        return false;
+    // Any of its threads: the one that writes may not be the one a signal went to.
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "tid (name) S ...": the name may hold spaces and parentheses; the state follows the last ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close > 0 && close + 2 < line.size() && line.at(close + 2) == 'D')
+            return true;
+    }
+    return false;
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
 }
 
 void prepareChild(QProcess &process, Priority priority)
@@ -81,10 +106,10 @@ QString launchErrorText(const QProcess &process, const QString &program)
 }
 
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                  Priority priority)
+                  Priority priority, const std::function<bool()> &cancelled)
 {
     ProcessResult result;
-    if (abandoning) {
+    if (abandoning || (cancelled && cancelled())) {
         result.abandoned = true;
         return result;
     }
@@ -104,7 +129,7 @@ ProcessResult run(const QString &program, const QStringList &arguments, std::chr
         !process.waitForFinished(int(std::min<qint64>(pollMs, qMax<qint64>(1, deadline.remainingTime()))))) {
         if (process.state() == QProcess::NotRunning)
             break; // finished between two looks, or the wait failed: read what there is
-        if (abandoning) {
+        if (abandoning || (cancelled && cancelled())) {
             result.abandoned = true;
             killAndReap(process);
             return result;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 class QProcess;
 
@@ -46,8 +47,14 @@ QString launchErrorText(const QProcess &process, const QString &program);
 // finished within `timeout` is killed with its whole process group and reported with timedOut set. Blocks the
 // calling thread: call it from a background thread, or with a short bound. After abandonAll(), a run in
 // progress kills its child and returns within a fraction of a second, and a new one starts nothing.
+// `cancelled`, when given, is asked as often: true ends the run the same way (reported as abandoned).
 ProcessResult run(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeout,
-                  Priority priority = Priority::Normal);
+                  Priority priority = Priority::Normal, const std::function<bool()> &cancelled = {});
+
+// True when the process `pid` is waiting in the kernel and cannot be interrupted (state "D" on
+// Linux: a call on a volume that does not answer); such a process cannot die, not even when killed,
+// until the call returns. False where this cannot be told.
+bool isWaitingInKernel(qint64 pid);
 
 // From now on every run() ends at once with `abandoned` set: for the way out of the program,
 // when nobody waits for an answer any more. Safe to call from any thread; there is no way back.

@@ -11,6 +11,8 @@ namespace Scheduling {
 
 namespace {
 std::atomic_bool stopped{false};
+// The longest the way out waits for the background pool.
+constexpr int stopWaitMs = 3000;
 } // namespace
 
 QThreadPool &pool()
@@ -47,7 +49,10 @@ void stopAll()
     stopped = true;
     Processes::abandonAll();
     pool().clear();
-    pool().waitForDone();
+    // Its work holds no file-system call that a volume could stall (those are the volume
+    // threads'), and its child processes have just been killed: it ends at once. Bounded all the
+    // same: nothing holds the way out.
+    pool().waitForDone(stopWaitMs);
 }
 
 void inBackground(std::function<void()> work)

@@ -8,8 +8,8 @@
 namespace Scheduling {
 
 // The background pool: at most one thread for every two cores (and at least two); threads may
-// block on child processes. When the application object goes away the pool is stopped first
-// (see stopAll), so no background work outlives it.
+// block on child processes, never on a volume (file-system calls on the user's volumes go to
+// volumePool). When the application object goes away the pool is stopped first (see stopAll).
 QThreadPool &pool();
 
 // The threads for file-system calls of the conversion (folders, names, the final move, flushing):
@@ -19,7 +19,8 @@ QThreadPool &pool();
 QThreadPool &volumePool();
 
 // The way out: queued work is dropped, every child process run through Processes::run is
-// killed (and no new one starts), and the call returns once the work in progress has ended.
+// killed (and no new one starts), and the call returns once the work in progress has ended, or
+// after 3 s at most.
 // Runs by itself as the application object is destroyed, while it can still take queued calls.
 void stopAll();
 

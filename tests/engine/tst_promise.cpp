@@ -488,6 +488,8 @@ private slots:
         QTest::newRow("one frame of a 1-fps slide show short") << 60.0 << 59.0 << true << true << fine;
         QTest::newRow("longer than the probe's figure") << 60.0 << 93.5 << true << true << fine;
         QTest::newRow("unknown source duration") << 0.0 << 12.0 << true << true << fine;
+        QTest::newRow("unknown source duration, no length to read")
+            << 0.0 << 0.0 << true << true << "готовый файл не удалось проверить: неизвестна длина";
         QTest::newRow("half") << 60.0 << 29.6 << true << true
                               << "источник обрывается на 0:30 из 1:00 — файл недокачан или повреждён";
         QTest::newRow("two seconds short")

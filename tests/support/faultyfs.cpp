@@ -12,6 +12,8 @@
 // every path, "/out" is that entry and everything under it):
 //
 //   stall  OP  PATH  [UNTIL]         OP on PATH blocks while the rule stands, or until UNTIL
+//   hang   OP  PATH                  the same, deaf to the caller's interruption (a share mounted
+//                                    hard: the caller cannot die, not even killed, until it answers)
 //                                    (milliseconds since the epoch, CLOCK_REALTIME)
 //   delay  OP  PATH  MS              OP on PATH waits MS milliseconds first
 //   fail   OP  PATH  ERRNO [OFFSET]  OP on PATH fails with ERRNO (a name such as EIO, or a number);
@@ -53,7 +55,7 @@ namespace {
 
 struct Rule
 {
-    enum Kind { Stall, Delay, Fail } kind;
+    enum Kind { Stall, Hang, Delay, Fail } kind;
     std::string op;
     std::string path;
     long long value = 0;   // stall: the deadline (0: none); delay: milliseconds; fail: errno
@@ -136,6 +138,9 @@ std::vector<Rule> parseRules(const std::string &text)
         if (ok && f[0] == "stall") {
             rule.kind = Rule::Stall;
             ok = f.size() == 3 || (f.size() == 4 && parseNumber(f[3], rule.value));
+        } else if (ok && f[0] == "hang") {
+            rule.kind = Rule::Hang;
+            ok = f.size() == 3;
         } else if (ok && f[0] == "delay") {
             rule.kind = Rule::Delay;
             ok = f.size() == 4 && parseNumber(f[3], rule.value);
@@ -244,6 +249,7 @@ int gate(const char *op, const char *path, const char *path2 = nullptr)
     logOperation(op, path, path2);
     for (;;) {
         bool stalled = false;
+        bool deaf = false;
         {
             std::lock_guard lock(g_rulesMutex);
             refreshRules();
@@ -252,7 +258,15 @@ int gate(const char *op, const char *path, const char *path2 = nullptr)
                 if (rule.kind == Rule::Stall && ruleApplies(rule, op, path, path2) &&
                     (rule.value == 0 || rule.value > now))
                     stalled = true;
+                if (rule.kind == Rule::Hang && ruleApplies(rule, op, path, path2))
+                    deaf = true;
             }
+        }
+        if (deaf) {
+            if (ending())
+                return -EIO;
+            ::usleep(10 * 1000);
+            continue;
         }
         if (!stalled)
             break;
@@ -699,10 +713,13 @@ int main(int argc, char *argv[])
     // stalled operations leave room for others.
     struct fuse_args fargs = FUSE_ARGS_INIT(int(args.size()), args.data());
     struct fuse *fuse = fuse_new(&fargs, &ops, sizeof ops, nullptr);
-    if (!fuse)
+    if (!fuse) {
+        fuse_opt_free_args(&fargs);
         return 1;
+    }
     if (fuse_mount(fuse, mountPoint) != 0) {
         fuse_destroy(fuse);
+        fuse_opt_free_args(&fargs);
         return 1;
     }
     struct fuse_session *session = fuse_get_session(fuse);
@@ -723,5 +740,6 @@ int main(int argc, char *argv[])
     fuse_remove_signal_handlers(session);
     fuse_unmount(fuse);
     fuse_destroy(fuse);
+    fuse_opt_free_args(&fargs);
     return status == 0 ? 0 : 1;
 }

@@ -112,9 +112,16 @@ void FaultyVolume::stallFor(std::chrono::milliseconds duration, const QString &p
     addRule({QStringLiteral("stall"), op, rulePath(path), QString::number(until)});
 }
 
+void FaultyVolume::hang(const QString &path, const QString &op)
+{
+    addRule({QStringLiteral("hang"), op, rulePath(path)});
+}
+
 void FaultyVolume::unstall()
 {
-    m_rules.removeIf([](const QString &rule) { return rule.startsWith(QLatin1String("stall\t")); });
+    m_rules.removeIf([](const QString &rule) {
+        return rule.startsWith(QLatin1String("stall\t")) || rule.startsWith(QLatin1String("hang\t"));
+    });
     writeRules();
 }
 

@@ -56,6 +56,9 @@ public:
     // The same, lifting itself after the given time (counted from now).
     void stallFor(std::chrono::milliseconds duration, const QString &path = QStringLiteral("/"),
                   const QString &op = QStringLiteral("any"));
+    // The same, deaf to the caller's interruption, as a share mounted hard: a caller waiting there
+    // cannot die, not even killed, until unstall() (or the unmount).
+    void hang(const QString &path = QStringLiteral("/"), const QString &op = QStringLiteral("any"));
     void unstall();
     // op on path waits this long first (a slow stick: delay("fsync", "/", 3s)).
     void delay(const QString &op, const QString &path, std::chrono::milliseconds duration);
