@@ -57,21 +57,32 @@ int main(int argc, char **argv)
     }
 
     const QByteArray output = QFile::encodeName(job->outputURL().toLocalFile());
-    QList<double> readBacks;
+    // The read-back as the run makes it now (the container's own index) against the earlier one
+    // (the index's layout and ffprobe), five of each, alternating.
+    QList<double> indexReads, probeReads;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
         const OutputCheck::Index index = OutputCheck::index(output, QStringLiteral("mp4"));
+        const std::optional<MediaInfo> facts = OutputCheck::containerFacts(output, QStringLiteral("mp4"));
+        indexReads.append(t.nsecsElapsed() / 1e9);
+        if (index != OutputCheck::Index::Present || !facts || facts->duration < 59)
+            return 1;
+        t.restart();
+        const OutputCheck::Index again = OutputCheck::index(output, QStringLiteral("mp4"));
         const MediaInfo info = MediaInfo::probe(output);
-        readBacks.append(t.nsecsElapsed() / 1e9);
-        if (index != OutputCheck::Index::Present || info.duration < 59)
+        probeReads.append(t.nsecsElapsed() / 1e9);
+        if (again != OutputCheck::Index::Present || info.duration < 59)
             return 1;
     }
-    std::sort(readBacks.begin(), readBacks.end());
-    const double readBack = readBacks.at(readBacks.size() / 2);
+    std::sort(indexReads.begin(), indexReads.end());
+    std::sort(probeReads.begin(), probeReads.end());
+    const double readBack = indexReads.at(indexReads.size() / 2);
+    const double probed = probeReads.at(probeReads.size() / 2);
     std::printf("conversion %.2f s (60 s 1080p -> columbus, %.1f MB); saving phase %.3f s (%.2f %%); "
-                "read-back alone, median of 5: %.3f s (%.2f %%)\n",
-                total, job->outputSize() / 1e6, saving, 100 * saving / total, readBack,
-                100 * readBack / total);
+                "read-back alone, median of 5: %.4f s (%.3f %%) from the container's index, %.3f s with "
+                "ffprobe (ratio %.4f); load average %s\n",
+                total, job->outputSize() / 1e6, saving, 100 * saving / total, readBack, 100 * readBack / total,
+                probed, readBack / probed, Bench::loadAverage().constData());
     return 0;
 }

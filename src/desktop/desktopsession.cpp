@@ -92,6 +92,7 @@ void DesktopSession::batchStarted(int jobs)
     m_following = true;
     m_total = jobs;
     m_finishedCount = 0;
+    m_saving.clear();
     m_inhibitor.acquire();
     showProgress();
 }
@@ -100,8 +101,12 @@ void DesktopSession::jobStarted(Job *job)
 {
     if (!m_following)
         return;
-    if (m_running)
+    if (m_running) {
         m_running->disconnect(this);
+        // Its output is still being saved: converted, it counts as whole until it finishes.
+        if (m_running->state() == Job::State::Running)
+            m_saving.append(m_running.data());
+    }
     m_running = job;
     // Only the job converting now reports its progress.
     connect(job, &Job::progressChanged, this, &DesktopSession::progressMoved);
@@ -116,6 +121,7 @@ void DesktopSession::jobFinished(Job *job)
         job->disconnect(this);
         m_running = nullptr;
     }
+    m_saving.removeOne(job);
     ++m_finishedCount;
     progressMoved();
 }
@@ -139,7 +145,7 @@ void DesktopSession::showProgress()
 {
     if (!m_following || m_total <= 0)
         return;
-    double sum = m_finishedCount;
+    double sum = double(m_finishedCount + m_saving.size());
     if (m_running && m_running->state() == Job::State::Running)
         sum += m_running->progress();
     m_launcher.show(sum / m_total, m_total - m_finishedCount);
@@ -157,6 +163,7 @@ void DesktopSession::batchFinished(const BatchOutcome &outcome)
     if (m_running)
         m_running->disconnect(this);
     m_running = nullptr;
+    m_saving.clear();
     m_inhibitor.release();
     m_launcher.clear();
 

@@ -73,5 +73,6 @@ private:
     qint64 m_total = 0;         // the batch's jobs still to be converted or converted
     qint64 m_finishedCount = 0; // of them, those finished
     QPointer<Job> m_running;    // the one converting now
+    QList<Job *> m_saving;      // converted, their output being saved while the next converts
     QTimer m_progressUpdate;    // the dock's next update
 };

@@ -3,6 +3,8 @@
 #include "batchfit.h"
 #include "conversionsettings.h"
 #include "joblist.h"
+#include "files.h"
+#include "mediainfo.h"
 #include "nativeurl.h"
 #include "outputestimate.h"
 #include "outputnaming.h"
@@ -14,7 +16,9 @@
 #include <QFile>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
 
+#include <algorithm>
 #include <utility>
 
 BatchRunner::BatchRunner(JobList &list, ConversionSettings &settings, ToolStatus &tools, QObject *parent)
@@ -33,12 +37,14 @@ BatchRunner::~BatchRunner()
     // A check still looking at a volume only returns a value: it ends on its own.
     disconnect(&m_fitWatch, nullptr, this, nullptr);
     m_stopRequested = true;
-    if (m_run) {
-        m_run->abort();
-        if (m_run->job()->state() == Job::State::Running)
-            m_run->job()->setState(Job::State::Cancelled);
-        m_run.reset();
+    if (m_run)
+        m_saving.push_back(std::move(m_run));
+    for (auto &run : m_saving) {
+        run->abort();
+        if (run->job()->state() == Job::State::Running)
+            run->job()->setState(Job::State::Cancelled);
     }
+    m_saving.clear();
 }
 
 void BatchRunner::start()
@@ -54,6 +60,7 @@ void BatchRunner::start()
     m_tools.recheck();
     m_batch = m_list.jobList();
     m_batchIndex = 0;
+    m_walked = false;
     m_outcome = {};
     if (!checkFit())
         go();
@@ -195,11 +202,23 @@ void BatchRunner::stop()
     }
     if (m_run)
         m_run->stop();
+    if (m_waitingForAhead) {
+        // The walk waits for a probe made ahead: it ends now, the probe is not needed.
+        m_waitingForAhead = false;
+        m_nextStep.start();
+    }
+    // Copied: a run may end within its stop.
+    std::vector<ConversionRun *> saving;
+    for (const auto &run : m_saving)
+        saving.push_back(run.get());
+    for (ConversionRun *run : saving)
+        if (std::any_of(m_saving.cbegin(), m_saving.cend(), [run](const auto &r) { return r.get() == run; }))
+            run->stop();
 }
 
 void BatchRunner::runNext()
 {
-    if (!m_isRunning || m_run)
+    if (!m_isRunning || m_run || m_walked)
         return;
     while (m_batchIndex < m_batch.size()) {
         const std::shared_ptr<Job> job = m_batch.at(m_batchIndex++);
@@ -210,6 +229,13 @@ void BatchRunner::runNext()
             continue;
         if (m_stopRequested)
             break;
+        if (m_aheadJob == job && !m_ahead.isFinished()) {
+            // Its probe, asked for while the job before converted, has not answered yet: the run
+            // waits for it rather than asking again.
+            --m_batchIndex;
+            m_waitingForAhead = true;
+            return;
+        }
         Job *j = job.get();
         m_run = std::make_unique<ConversionRun>(
             job,
@@ -223,19 +249,73 @@ void BatchRunner::runNext()
             j->setProgress(0);
             j->setOutputURL(NativeUrl::fromPath(destination));
             emit jobStarted(j);
+            probeAhead();
         });
-        connect(m_run.get(), &ConversionRun::finished, this, &BatchRunner::runFinished);
+        ConversionRun *run = m_run.get();
+        connect(run, &ConversionRun::saving, this, [this, run] { runSaving(run); });
+        connect(run, &ConversionRun::finished, this,
+                [this, run](const ConversionRun::Result &result) { runFinished(run, result); });
         m_run->start();
         return;
     }
-    finishBatch();
+    m_walked = true;
+    if (m_saving.empty())
+        finishBatch();
 }
 
-void BatchRunner::runFinished(const ConversionRun::Result &result)
+void BatchRunner::probeAhead()
 {
-    if (!m_run)
+    for (qsizetype i = m_batchIndex; i < m_batch.size(); ++i) {
+        const std::shared_ptr<Job> &job = m_batch.at(i);
+        if (job->state() != Job::State::Waiting || !m_list.contains(job.get()))
+            continue;
+        if (job->info().duration > 0 || job == m_aheadJob)
+            return; // the next job's facts are known, or being asked for
+        m_aheadJob = job;
+        const QByteArray source = job->nativePath();
+        // On the volume threads, ahead of the probes of new jobs, like the run's own work.
+        m_ahead = QtConcurrent::task([source]() -> std::optional<MediaInfo> {
+                      // A FIFO or a device would hold ffprobe until its time bound: never probed.
+                      if (Files::kind(source) != Files::Kind::Regular)
+                          return std::nullopt;
+                      return MediaInfo::probe(source);
+                  })
+                      .onThreadPool(Scheduling::volumePool())
+                      .withPriority(1)
+                      .spawn();
+        m_ahead.then(this, [this, job](const std::optional<MediaInfo> &info) {
+            if (info && info->duration > 0 && job->info().duration <= 0 && job->state() == Job::State::Waiting)
+                job->setInfo(*info);
+            if (m_aheadJob == job && m_waitingForAhead) {
+                m_waitingForAhead = false;
+                m_nextStep.start();
+            }
+        });
         return;
-    const std::shared_ptr<Job> job = m_run->job();
+    }
+}
+
+void BatchRunner::runSaving(ConversionRun *run)
+{
+    if (m_run.get() != run)
+        return;
+    m_saving.push_back(std::move(m_run));
+    m_nextStep.start();
+}
+
+void BatchRunner::runFinished(ConversionRun *run, const ConversionRun::Result &result)
+{
+    std::unique_ptr<ConversionRun> owned;
+    if (m_run.get() == run) {
+        owned = std::move(m_run);
+    } else {
+        const auto it = std::find_if(m_saving.begin(), m_saving.end(), [run](const auto &r) { return r.get() == run; });
+        if (it == m_saving.end())
+            return;
+        owned = std::move(*it);
+        m_saving.erase(it);
+    }
+    const std::shared_ptr<Job> job = owned->job();
     switch (result.outcome) {
     case ConversionRun::Outcome::NotStarted:
         break;
@@ -257,7 +337,12 @@ void BatchRunner::runFinished(const ConversionRun::Result &result)
         break;
     }
     // The run is the sender of the signal being handled: it goes once the signal is over.
-    m_run.release()->deleteLater();
+    owned.release()->deleteLater();
+    if (m_walked) {
+        if (!m_run && m_saving.empty())
+            finishBatch();
+        return;
+    }
     m_nextStep.start();
 }
 
@@ -292,6 +377,9 @@ void BatchRunner::finishBatch()
     }
     m_batch.clear();
     m_batchIndex = 0;
+    m_aheadJob.reset();
+    m_ahead = {};
+    m_waitingForAhead = false;
     m_outcome.total = m_outcome.done + m_outcome.failed + m_outcome.cancelled;
     setRunning(false);
     emit batchFinished(m_outcome);

@@ -4,6 +4,7 @@
 #include "conversionrun.h"
 #include "job.h"
 
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ConversionSettings;
 class JobList;
@@ -21,7 +23,10 @@ class ToolStatus;
 
 // The batch: converts the listed jobs that are waiting when it starts, one after another, each
 // by a ConversionRun with the settings of the moment it starts; a stop ends the running ffmpeg
-// and cancels the jobs not yet reached. The only writer of a job's state, it announces what
+// and cancels the jobs not yet reached. One ffmpeg at a time: but once a job's ffmpeg has ended
+// well, the next job is prepared and its ffmpeg started while the finished output is read back,
+// flushed and moved to its name (the finished job stays Running, «Сохранение на диск…», until
+// then; so the next job's jobStarted may come before the finished one's jobFinished). The only writer of a job's state, it announces what
 // happens as typed events: batchStarted, jobStarted, jobFinished (with its outcome), jobLeft,
 // batchFinished (with the counts). Keeps a line per conversion in `log` (no view shows it).
 class BatchRunner : public QObject
@@ -94,7 +99,12 @@ private:
     void setFitQuestion(const QString &question, const QString &title);
     void go();
     void runNext();
-    void runFinished(const ConversionRun::Result &result);
+    // Probes the next waiting job of the batch whose probe has not answered, while this one
+    // converts: its run then starts from known facts instead of probing first.
+    void probeAhead();
+    // The converting run's ffmpeg has ended well: the run saves on its own, the walk goes on.
+    void runSaving(ConversionRun *run);
+    void runFinished(ConversionRun *run, const ConversionRun::Result &result);
     void finish(Job *job, Job::State outcome, const QString &message = {});
     void finishBatch();
     void jobsRemoved(const QList<Job *> &jobs);
@@ -121,4 +131,11 @@ private:
     QString m_fitQuestion;
     QString m_convertFittingTitle;
     QList<std::shared_ptr<Job>> m_fitting;
+    // Runs whose ffmpeg has ended, saving their output while the next one converts.
+    std::vector<std::unique_ptr<ConversionRun>> m_saving;
+    bool m_walked = false; // the walk has passed the last job; the batch ends with the last save
+    // The probe made ahead of a job's turn; the walk waits for it when the turn comes first.
+    std::shared_ptr<Job> m_aheadJob;
+    QFuture<std::optional<MediaInfo>> m_ahead;
+    bool m_waitingForAhead = false;
 };

@@ -127,6 +127,93 @@ Index riffChunks(const Reader &file)
     return riffs > 1 || idx1 ? Index::Present : Index::Missing;
 }
 
+// The child boxes of the box whose payload spans [from, to): type and payload span of each; empty
+// when one runs past its parent.
+struct Box
+{
+    QByteArray type;
+    qint64 payload = 0;
+    qint64 end = 0;
+};
+
+QList<Box> children(const Reader &file, qint64 from, qint64 to)
+{
+    QList<Box> boxes;
+    qint64 at = from;
+    while (at + 8 <= to && boxes.size() < 10000) {
+        const QByteArray header = file.at(at, 16);
+        if (header.size() < 8)
+            return {};
+        quint64 size = bigEndian(header, 0, 4);
+        qint64 headerSize = 8;
+        if (size == 1) {
+            if (header.size() < 16)
+                return {};
+            size = bigEndian(header, 8, 8);
+            headerSize = 16;
+        } else if (size == 0) {
+            size = quint64(to - at);
+        }
+        if (size < quint64(headerSize) || qint64(size) > to - at)
+            return {};
+        boxes.append({header.mid(4, 4), at + headerSize, at + qint64(size)});
+        at += qint64(size);
+    }
+    return boxes;
+}
+
+const Box *child(const QList<Box> &boxes, const char *type)
+{
+    for (const Box &b : boxes)
+        if (b.type == type)
+            return &b;
+    return nullptr;
+}
+
+struct Track
+{
+    QByteArray handler;
+    QByteArray format; // the first sample description's format ("avc1", "mp4a")
+    qint64 width = 0;
+    qint64 height = 0;
+};
+
+std::optional<Track> readTrack(const Reader &file, const Box &trak)
+{
+    const QList<Box> parts = children(file, trak.payload, trak.end);
+    const Box *mdia = child(parts, "mdia");
+    if (!mdia)
+        return std::nullopt;
+    Track track;
+    if (const Box *tkhd = child(parts, "tkhd")) {
+        // Width and height are the last two 16.16 fixed-point fields of the track header.
+        const QByteArray size = file.at(tkhd->end - 8, 8);
+        if (size.size() == 8) {
+            track.width = qint64(bigEndian(size, 0, 4) >> 16);
+            track.height = qint64(bigEndian(size, 4, 4) >> 16);
+        }
+    }
+    const QList<Box> media = children(file, mdia->payload, mdia->end);
+    const Box *hdlr = child(media, "hdlr");
+    if (!hdlr)
+        return std::nullopt;
+    // Version and flags, pre_defined, then the handler type.
+    track.handler = file.at(hdlr->payload + 8, 4);
+    if (const Box *minf = child(media, "minf")) {
+        const QList<Box> info = children(file, minf->payload, minf->end);
+        if (const Box *stbl = child(info, "stbl")) {
+            const QList<Box> table = children(file, stbl->payload, stbl->end);
+            if (const Box *stsd = child(table, "stsd")) {
+                // Version and flags, the entry count, then the first entry's size and format.
+                const QByteArray entry = file.at(stsd->payload + 8, 8);
+                if (entry.size() == 8 && bigEndian(entry, 0, 4) >= 8)
+                    track.format = entry.mid(4, 4);
+            }
+        }
+    }
+    return track;
+}
+
 } // namespace
 
 Index index(const QByteArray &path, const QString &ext)
@@ -223,6 +310,55 @@ QString verdict(const MediaInfo &output, Index index, const Expectation &expecte
     if (expected.sourceSeconds <= 0 && !(output.duration > 0))
         return unknownLengthText();
     return {};
+}
+
+
+std::optional<MediaInfo> containerFacts(const QByteArray &path, const QString &ext)
+{
+    const QString e = ext.toLower();
+    if (e != QLatin1String("mp4") && e != QLatin1String("m4a") && e != QLatin1String("mov") &&
+        e != QLatin1String("m4v"))
+        return std::nullopt;
+    const Reader file(path);
+    if (!file.isOpen() || file.size() == 0)
+        return std::nullopt;
+    const QList<Box> top = children(file, 0, file.size());
+    const Box *moov = child(top, "moov");
+    if (!moov || top.last().end != file.size())
+        return std::nullopt;
+    const QList<Box> movie = children(file, moov->payload, moov->end);
+    const Box *mvhd = child(movie, "mvhd");
+    if (!mvhd || child(movie, "mvex"))
+        return std::nullopt;
+    // Version 0: 32-bit times; version 1: 64-bit. Then the time scale and the duration.
+    const QByteArray header = file.at(mvhd->payload, 32);
+    if (header.size() < 32)
+        return std::nullopt;
+    const bool wide = header.at(0) == 1;
+    const quint64 scale = wide ? bigEndian(header, 20, 4) : bigEndian(header, 12, 4);
+    const quint64 duration = wide ? bigEndian(header, 24, 8) : bigEndian(header, 16, 4);
+    if (scale == 0 || duration == 0 || (!wide && duration == 0xffffffffu))
+        return std::nullopt;
+    MediaInfo facts;
+    facts.duration = double(duration) / double(scale);
+    qint64 audio = 0;
+    for (const Box &b : movie) {
+        if (b.type != "trak")
+            continue;
+        const std::optional<Track> track = readTrack(file, b);
+        if (!track)
+            return std::nullopt;
+        if (track->handler == "vide" && facts.videoCodec.isEmpty()) {
+            facts.videoCodec = QString::fromLatin1(track->format.isEmpty() ? QByteArray("vide") : track->format);
+            facts.width = track->width;
+            facts.height = track->height;
+        } else if (track->handler == "soun") {
+            AudioTrack sound;
+            sound.id = audio++;
+            facts.tracks.append(sound);
+        }
+    }
+    return facts;
 }
 
 } // namespace OutputCheck

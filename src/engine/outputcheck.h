@@ -24,6 +24,13 @@ enum class Index {
 // program streams made for DVD ("vob") — whole 2048-byte packs.
 Index index(const QByteArray &path, const QString &ext);
 
+// What an MP4/M4A/MOV file holds, read from its "moov" box alone (a few small reads however large
+// the file), in the terms `verdict` asks of ffprobe's answer: the movie header's duration, a
+// picture for the first track whose handler is "vide" (its sample format and its size), a sound
+// for each "soun" track. None for other containers, a layout it cannot follow, a fragmented file
+// (its durations live in the fragments) or a file without a duration: then ffprobe reads it.
+std::optional<MediaInfo> containerFacts(const QByteArray &path, const QString &ext);
+
 // How much shorter than the source an output may be: the kept streams end within a frame of the
 // source's end (40 ms at 25 fps, 1 s for a 1-fps slide show) and the audio encoders' priming and
 // padding move the end by 20-50 ms; the container's figures are rounded. A source cut short or

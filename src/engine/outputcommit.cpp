@@ -30,9 +30,14 @@ std::function<void(const QByteArray &)> &flushObserver()
 
 void observeFlush(const QByteArray &path)
 {
-    QMutexLocker locker(&flushObserverLock);
-    if (flushObserver())
-        flushObserver()(path);
+    // Called outside the lock: an observer that holds one run's flush holds no other run's.
+    std::function<void(const QByteArray &)> observer;
+    {
+        QMutexLocker locker(&flushObserverLock);
+        observer = flushObserver();
+    }
+    if (observer)
+        observer(path);
 }
 
 // The output as ffprobe reads it back: at the window's own priority (the user waits on it, and a
@@ -144,7 +149,10 @@ OutputCommit::Result OutputCommit::end()
     }
     if (Files::fileSize(temporary->path()) <= 0)
         return failed(QStringLiteral("ffmpeg не создал файл"));
-    const std::optional<MediaInfo> written = readBack(*temporary);
+    // An MP4-family output tells what the check needs from its own index; ffprobe reads the rest.
+    std::optional<MediaInfo> written = OutputCheck::containerFacts(temporary->path(), q.preset.ext);
+    if (!written)
+        written = readBack(*temporary);
     if (!written)
         return failed(QStringLiteral("готовый файл не удалось проверить: ffprobe не ответил"));
     const QString verdict =

@@ -18,7 +18,8 @@ class TemporaryOutput;
 
 // The end of a run after ffmpeg has exited, on a volume thread: the source is judged by the file
 // ffmpeg read (a source that changed meanwhile fails the run, whatever ffmpeg said), then either
-// ffmpeg's failure is told, or the hidden output is read back with ffprobe, given its record
+// ffmpeg's failure is told, or the hidden output is read back (from its container's index where
+// that tells enough, else with ffprobe), given its record
 // (OutputRecord: the attribute on the file, before the file's flush), flushed to the disk and
 // moved to its name (never over a file that has appeared there since; only the file made), its
 // record put in the folder's where the volume keeps no attributes, and the folder flushed after

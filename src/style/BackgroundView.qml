@@ -15,15 +15,24 @@ Item {
     readonly property alias dotColumns: canvas.dotColumns
     readonly property alias dotRows: canvas.dotRows
     readonly property alias canvas: canvas
+    // Whether anybody can see the window (and whether it is fully covered, where that is known).
+    readonly property bool windowSeen: WindowSight.seen
+    readonly property bool windowCovered: WindowSight.covered
 
     anchors.fill: parent
 
+    // Whether the drift has begun: the view was shown once.
+    property bool started: false
+
     DriftAnimation {
         id: driftAnimation
+        // The drift starts when the view is first shown; then it moves while anybody can see the
+        // window and rests (its timer stopped, its clock held) while the window is minimised,
+        // unmapped or fully covered, going on from where it rested.
+        running: backdrop.started && backdrop.visible && backdrop.windowSeen
     }
-    // The drift starts when the view is first shown and then runs for the life of the view.
-    onVisibleChanged: if (visible) driftAnimation.running = true
-    Component.onCompleted: if (visible) driftAnimation.running = true
+    onVisibleChanged: if (visible) started = true
+    Component.onCompleted: if (visible) started = true
 
     BackdropCanvas {
         id: canvas

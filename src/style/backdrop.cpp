@@ -1,12 +1,17 @@
 #include "backdrop.h"
 
 #include "blur.h"
+#include "dotgrid.h"
 #include "theme.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
 
 #include <cmath>
+#include <future>
+#include <map>
+#include <mutex>
 
 const std::array<Backdrop::Glow, 3> &Backdrop::glows()
 {
@@ -52,4 +57,55 @@ QImage Backdrop::renderGlow(const Glow &glow, qreal blur, qreal dpr)
     }
     Blur::gaussian(low, Blur::sigmaForRadius(blur) * qreal(lowPx) / side);
     return low.scaled(px, px, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+namespace {
+
+using GlowFutures = std::array<std::shared_future<QImage>, 3>;
+
+std::mutex glowMutex;
+// By device pixel ratio, in thousandths.
+std::map<int, GlowFutures> &glowCache()
+{
+    static std::map<int, GlowFutures> cache;
+    return cache;
+}
+
+const GlowFutures &glowsFor(qreal dpr)
+{
+    std::lock_guard lock(glowMutex);
+    GlowFutures &futures = glowCache()[int(std::lround(dpr * 1000))];
+    if (!futures[0].valid()) {
+        for (size_t i = 0; i < futures.size(); ++i)
+            futures[i] = std::async(std::launch::async, [i, dpr] {
+                             return Backdrop::renderGlow(Backdrop::glows()[i], Backdrop::kBlur, dpr);
+                         }).share();
+    }
+    return futures;
+}
+
+} // namespace
+
+void Backdrop::prepareGlows(qreal dpr)
+{
+    glowsFor(dpr);
+}
+
+QImage Backdrop::glowImage(int index, qreal dpr)
+{
+    // The map's elements stay where they are once made: the reference outlives the lock.
+    return glowsFor(dpr).at(size_t(index)).get();
+}
+
+QImage Backdrop::renderOverlay(const QSize &pixels, qreal dpr)
+{
+    QImage overlay = DotGrid::render(pixels, dpr);
+    QPainter p(&overlay);
+    p.scale(dpr, dpr);
+    const qreal height = pixels.height() / dpr;
+    QLinearGradient shade(0, 0, 0, height);
+    shade.setColorAt(0, Qt::transparent);
+    shade.setColorAt(1, Theme::withOpacity(Theme::bg, 0.55));
+    p.fillRect(QRectF(0, 0, pixels.width() / dpr, height), shade);
+    return overlay;
 }

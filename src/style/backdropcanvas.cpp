@@ -3,7 +3,6 @@
 #include "blur.h"
 #include "theme.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QQuickWindow>
 
@@ -61,6 +60,12 @@ void BackdropCanvas::geometryChange(const QRectF &newGeometry, const QRectF &old
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
         m_overlay = QImage();
+        // Before the first frame: drawn on a worker thread while the rest of the window is made,
+        // and the first paint takes it. Later sizes (a resize) are drawn by the paint itself.
+        const QSize px = pixelSize();
+        const qreal d = dpr();
+        if (!px.isEmpty() && !m_paintedOnce)
+            m_pendingOverlay = std::async(std::launch::async, [px, d] { return Backdrop::renderOverlay(px, d); });
         emit dotCountChanged();
         update();
     }
@@ -79,26 +84,33 @@ std::array<QPoint, 3> BackdropCanvas::glowCorners() const
     return out;
 }
 
+QSize BackdropCanvas::pixelSize() const
+{
+    const qreal d = dpr();
+    return QSize(int(std::ceil(width() * d)), int(std::ceil(height() * d)));
+}
+
 void BackdropCanvas::paint(QPainter *painter)
 {
     const qreal d = dpr();
-    const QSize px(int(std::ceil(width() * d)), int(std::ceil(height() * d)));
+    const QSize px = pixelSize();
     if (px.isEmpty())
         return;
 
-    for (size_t i = 0; i < 3; ++i)
-        if (m_glowImages[i].isNull() || !qFuzzyCompare(m_glowDpr, d))
-            m_glowImages[i] = Backdrop::renderGlow(Backdrop::glows()[i], Backdrop::kBlur, d);
-    m_glowDpr = d;
+    // Made once per process, off this thread, usually before the first frame asks (prepareGlows).
+    if (m_glowImages[0].isNull() || !qFuzzyCompare(m_glowDpr, d)) {
+        for (size_t i = 0; i < 3; ++i)
+            m_glowImages[i] = Backdrop::glowImage(int(i), d);
+        m_glowDpr = d;
+    }
 
     if (m_overlay.size() != px) {
-        m_overlay = DotGrid::render(px, d);
-        QPainter p(&m_overlay);
-        p.scale(d, d);
-        QLinearGradient shade(0, 0, 0, height());
-        shade.setColorAt(0, Qt::transparent);
-        shade.setColorAt(1, Theme::withOpacity(Theme::bg, 0.55));
-        p.fillRect(QRectF(0, 0, width(), height()), shade);
+        if (m_pendingOverlay.valid()) {
+            m_overlay = m_pendingOverlay.get();
+            m_pendingOverlay = {};
+        }
+        if (m_overlay.size() != px)
+            m_overlay = Backdrop::renderOverlay(px, d);
     }
 
     // Compose in device pixels: whole-pixel positions, no scaling.

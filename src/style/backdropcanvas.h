@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <future>
 
 // The backdrop drawn as one opaque picture: the base colour, the three glows at the current drift
 // `progress`, then the dot grid and the bottom shade. The glows are blurred once and the grid and
@@ -53,12 +54,14 @@ protected:
 
 private:
     qreal dpr() const;
+    QSize pixelSize() const;
     // Top-left corners of the glow images in device pixels, for the current progress and size.
     std::array<QPoint, 3> glowCorners() const;
 
     qreal m_progress = 0;
     std::array<QImage, 3> m_glowImages;
     QImage m_overlay; // dot grid and bottom shade
+    std::future<QImage> m_pendingOverlay; // the overlay for the latest size, being drawn
     // Device pixels a glow moves before the backdrop is painted again.
     static constexpr int kRepaintStep = 3;
     bool glowsMovedFarEnough() const;

@@ -102,7 +102,9 @@ Item {
         onTriggered: view.recoverFocus()
     }
 
-    BackgroundView {}
+    BackgroundView {
+        objectName: "backdrop"
+    }
 
     Header {
         id: header

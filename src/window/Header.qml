@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic as Basic
 import QtQuick.Layouts
 import Tarnel.Style
 import Tarnel.App
@@ -133,12 +132,12 @@ Item {
                 Accessible.description: header.counterText
                 Accessible.focusable: false
 
-                Basic.BusyIndicator {
+                // Twelve steps a second, and none while nobody can see the window.
+                Spinner {
                     objectName: "spinner"
                     anchors.fill: parent
-                    padding: 0
-                    palette.dark: Theme.muted
-                    running: activity.visible
+                    color: Theme.muted
+                    running: activity.visible && WindowSight.seen
                     Accessible.ignored: true
                 }
             }

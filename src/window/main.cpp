@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QScreen>
 #include <QPointer>
 #include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "applicationservice.h"
+#include "backdrop.h"
 #include "commandline.h"
 #include "conversionqueue.h"
 #include "desktoparguments.h"
@@ -78,6 +80,10 @@ int main(int argc, char *argv[])
     });
     if (handed == ApplicationService::Start::HandedOver)
         return 0;
+    // The backdrop's glows are the costliest pixels of the first frame: made on worker threads
+    // while the window is loaded.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Backdrop::prepareGlows(screen->devicePixelRatio());
     DesktopSession::prepareApplication();
     // The time of the user's last click, handed on when another program is asked to show
     // something (the file manager).

@@ -11,6 +11,7 @@
 
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 #include <QWaitCondition>
 
@@ -315,6 +316,74 @@ private slots:
         ConversionRun::setFlushObserverForTesting({});
     }
 
+    // One ffmpeg at a time, but the next job converts while the one before is saved: the first
+    // job's flush is held here (a slow stick); the second starts and converts meanwhile, the first
+    // reads «Сохранение на диск…» (Running, saving) until its flush ends, then both are done and
+    // the batch ends after the last save.
+    void nextConvertsWhileSaving()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("First.mkv"), second = dir.filePath("Second.mkv");
+        QVERIFY(QFile::copy(m_video, first));
+        QVERIFY(QFile::copy(m_video, second));
+        QMutex lock;
+        QWaitCondition release;
+        bool released = false;
+        std::atomic_int held{0};
+        // The first flush is the first job's output, under its hidden name: hold that one alone.
+        ConversionRun::setFlushObserverForTesting([&](const QByteArray &) {
+            if (held.fetch_add(1) != 0)
+                return;
+            QMutexLocker locker(&lock);
+            while (!released)
+                release.wait(&lock);
+        });
+        QVERIFY(QDir().mkpath(dir.filePath("out")));
+        ConversionQueue queue;
+        queue.settings()->setPresetId("mp3");
+        queue.settings()->setOutputDirectory(url(dir.filePath("out")));
+        // Released before the queue goes, whatever happens.
+        const auto unhold = qScopeGuard([&] {
+            {
+                QMutexLocker locker(&lock);
+                released = true;
+                release.wakeAll();
+            }
+            ConversionRun::setFlushObserverForTesting({});
+        });
+        queue.list()->add({url(first), url(second)});
+        QVERIFY(waitForProbes(queue));
+        QStringList events;
+        connect(queue.runner(), &BatchRunner::jobStarted, this, [&](Job *job) { events << "start " + job->name(); });
+        connect(queue.runner(), &BatchRunner::jobFinished, this, [&](Job *job) { events << "end " + job->name(); });
+        connect(queue.runner(), &BatchRunner::batchFinished, this, [&] { events << "finished"; });
+        const Job *a = queue.list()->jobList().at(0).get();
+        const Job *b = queue.list()->jobList().at(1).get();
+        queue.runner()->start();
+        QTRY_VERIFY_WITH_TIMEOUT(held.load() > 0, slowMachineMs);
+        // The second converts while the first is saved, and goes as far as its own save.
+        QTRY_VERIFY_WITH_TIMEOUT(b->state() != Job::State::Waiting, slowMachineMs);
+        QCOMPARE(a->state(), Job::State::Running);
+        QVERIFY(a->isSaving());
+        QVERIFY(queue.runner()->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(b->state() == Job::State::Done, slowMachineMs);
+        QCOMPARE(a->state(), Job::State::Running);
+        QVERIFY(a->isSaving());
+        QCOMPARE(events, (QStringList{"start First.mkv", "start Second.mkv", "end Second.mkv"}));
+        {
+            QMutexLocker locker(&lock);
+            released = true;
+            release.wakeAll();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
+        QCOMPARE(a->state(), Job::State::Done);
+        QVERIFY(!a->isSaving());
+        QCOMPARE(events, (QStringList{"start First.mkv", "start Second.mkv", "end Second.mkv", "end First.mkv",
+                                      "finished"}));
+        QCOMPARE(entries(dir.filePath("out")), (QStringList{"First.mp3", "Second.mp3"}));
+        QCOMPARE(queue.list()->doneCount(), 2);
+    }
+
     // The container's index, read from the file's layout: complete files of each muxer have it;
     // the same files cut (as on a full volume) do not.
     void containerIndex_data()
@@ -347,6 +416,62 @@ private slots:
         QVERIFY(writeFile(path, whole + "x"));
         QCOMPARE(OutputCheck::index(native, ext), OutputCheck::Index::Missing);
         QCOMPARE(OutputCheck::index(native, "mp3"), OutputCheck::Index::NotChecked);
+    }
+
+    // An MP4-family output is read back from its own index: what it tells matches what ffprobe
+    // reads from the same file; a file cut short, fragmented or of another container tells nothing
+    // (ffprobe reads those).
+    void containerFacts_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("told");
+        const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast"};
+        QTest::newRow("mp4") << "mp4" << h264 + QStringList{"-c:a", "aac"} << true;
+        QTest::newRow("mp4, index first") << "mp4" << h264 + QStringList{"-c:a", "aac", "-movflags", "+faststart"}
+                                          << true;
+        QTest::newRow("mp4, picture only") << "mp4" << h264 + QStringList{"-an"} << true;
+        QTest::newRow("mp4, two sounds") << "mp4"
+                                         << QStringList{"-map", "0:v", "-map", "0:a", "-map", "0:a"} + h264 +
+                                                QStringList{"-c:a", "aac"}
+                                         << true;
+        QTest::newRow("m4a") << "m4a" << QStringList{"-vn", "-c:a", "aac"} << true;
+        QTest::newRow("mov") << "mov" << h264 + QStringList{"-c:a", "aac"} << true;
+        QTest::newRow("mp4, fragmented") << "mp4"
+                                         << h264 + QStringList{"-c:a", "aac", "-movflags", "+frag_keyframe+empty_moov"}
+                                         << false;
+        QTest::newRow("avi") << "avi" << QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame"} << false;
+    }
+    void containerFacts()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QStringList, options);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out." + ext);
+        QVERIFY(ffmpeg(QStringList{"-i", m_video} + options + QStringList{path}));
+        const QByteArray native = QFile::encodeName(path);
+        const std::optional<MediaInfo> facts = OutputCheck::containerFacts(native, ext);
+        QCOMPARE(facts.has_value(), told);
+        if (!told)
+            return;
+        const MediaInfo probed = MediaInfo::probe(path);
+        QCOMPARE(facts->width > 0 || !facts->videoCodec.isEmpty(), probed.width > 0 || !probed.videoCodec.isEmpty());
+        QCOMPARE(facts->width, probed.width);
+        QCOMPARE(facts->height, probed.height);
+        QCOMPARE(facts->tracks.size(), probed.tracks.size());
+        QVERIFY2(qAbs(facts->duration - probed.duration) < 0.05,
+                 qPrintable(QStringLiteral("%1 against %2").arg(facts->duration).arg(probed.duration)));
+        // So the verdict is the same whichever read it.
+        const OutputCheck::Expectation wanted{true, true, 4.0};
+        QCOMPARE(OutputCheck::verdict(*facts, OutputCheck::index(native, ext), wanted),
+                 OutputCheck::verdict(probed, OutputCheck::index(native, ext), wanted));
+
+        const QByteArray whole = readFile(path);
+        for (const double part : {0.5, 0.9, 0.999}) {
+            QVERIFY(writeFile(path, whole.left(qsizetype(double(whole.size()) * part))));
+            QVERIFY(!OutputCheck::containerFacts(native, ext));
+        }
     }
 
     // What the read-back accepts: a frame or the encoders' priming short of the source, or longer.

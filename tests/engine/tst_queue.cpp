@@ -577,7 +577,12 @@ private slots:
         runner->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!runner->isRunning(), slowMachineMs);
 
-        QCOMPARE(events, (QStringList{"batch 5", "start a.mkv", "end a.mkv Done", "start b fail.mkv",
+        // A job converted well is saved while the next one converts: its end comes after its start
+        // and before the batch's, the next job's start may come before it.
+        const qsizetype aEnd = events.indexOf("end a.mkv Done");
+        QVERIFY2(aEnd > events.indexOf("start a.mkv") && aEnd < events.indexOf("finished"), qPrintable(events.join(", ")));
+        events.removeAt(aEnd);
+        QCOMPARE(events, (QStringList{"batch 5", "start a.mkv", "start b fail.mkv",
                                       "end b fail.mkv Failed", "start c slow.mkv", "left e.mkv",
                                       "end c slow.mkv Cancelled", "end d.mkv Cancelled", "finished"}));
         QCOMPARE(jobNamed(queue, "f.mkv")->state(), Job::State::Cancelled);

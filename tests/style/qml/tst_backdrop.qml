@@ -8,6 +8,27 @@ Item {
     height: 620
 
     Component { id: backdropComponent; BackgroundView {} }
+    Component {
+        id: windowComponent
+        Window {
+            property alias backdrop: backdrop
+            x: 40
+            y: 40
+            width: 400
+            height: 300
+            visible: true
+            BackgroundView { id: backdrop }
+        }
+    }
+    // A plain window laid over another (no window manager moves it on the test display).
+    Component {
+        id: coverComponent
+        Window {
+            flags: Qt.FramelessWindowHint
+            color: "black"
+            visible: true
+        }
+    }
 
     TestCase {
         name: "Backdrop"
@@ -92,6 +113,51 @@ Item {
             verify(after.pixel(newCentre[0], newCentre[1]).b > before.pixel(newCentre[0], newCentre[1]).b)
             // Moving the glows leaves the dots where they are.
             verify(after.pixel(1, 1).b < after.pixel(5, 5).b)
+        }
+
+        // Waits for the drift to rest, then checks that it stays where it rested.
+        function verifyResting(view, why) {
+            tryVerify(() => !view.drifting, 5000, why + ": the drift's timer stops")
+            const progress = view.progress
+            wait(400)
+            compare(view.progress, progress, why + ": the glows rest")
+        }
+        function verifyMoving(view, why) {
+            tryVerify(() => view.drifting, 5000, why + ": the drift's timer runs")
+            const progress = view.progress
+            tryVerify(() => view.progress !== progress, 5000, why + ": the glows move")
+        }
+
+        function test_driftRestsWhileUnseen() {
+            const window = createTemporaryObject(windowComponent, root)
+            const view = window.backdrop
+            verifyMoving(view, "shown")
+
+            window.showMinimized()
+            verifyResting(view, "minimised")
+            window.showNormal()
+            verifyMoving(view, "shown again after minimised")
+
+            window.hide()
+            verifyResting(view, "unmapped")
+            window.show()
+            verifyMoving(view, "mapped again")
+
+            // Fully covered: only the X server (without a compositor) tells.
+            if (Qt.platform.pluginName !== "xcb")
+                return
+            const cover = createTemporaryObject(coverComponent, root, {
+                x: window.x - 20, y: window.y - 20, width: window.width + 40, height: window.height + 40 })
+            tryVerify(() => view.windowCovered, 5000, "the X server tells the window it is covered")
+            verifyResting(view, "covered")
+            cover.hide()
+            verifyMoving(view, "uncovered")
+            // Partly covered it moves on.
+            cover.width = 100
+            cover.show()
+            wait(300)
+            verify(!view.windowCovered)
+            verify(view.drifting)
         }
 
         function test_emptyArea() {

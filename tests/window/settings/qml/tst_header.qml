@@ -74,8 +74,19 @@ Item {
             // a succeeds, b fails, c is held: only the success counts.
             tryCompare(queue.list.jobs.at(1), "state", Job.Failed, 10000);
             tryCompare(queue.list.jobs.at(2), "state", Job.Running, 10000);
-            compare(queue.list.jobs.at(0).state, Job.Done);
+            // a's output may still be saving while the next ones convert: done once it is saved.
+            tryCompare(queue.list.jobs.at(0), "state", Job.Done, 10000);
             compare(counter.text, "1 из 3");
+
+            // The spinner turns by its own steps, at most twelve a second, not at the display's rate.
+            const spinner = findChild(f.header, "spinner");
+            tryVerify(() => spinner.turning, 5000);
+            const steps = spinner.steps;
+            const clock = Date.now();
+            wait(1000);
+            const rate = (spinner.steps - steps) * 1000 / (Date.now() - clock);
+            verify(spinner.steps > steps, "the spinner turns");
+            verify(rate <= 13, "steps a second: " + rate);
 
             // A file added during the batch raises the total at once.
             queue.list.add(Fixture.makeSources(["d.mp4"]));
@@ -84,6 +95,7 @@ Item {
             // The batch walks the list it started with: d waits for the next one.
             finishBatch(queue);
             verify(!activity.visible);
+            verify(!spinner.turning);
             compare(queue.list.doneCount, 2);
             compare(queue.list.jobs.at(3).state, Job.Waiting);
 
