@@ -73,7 +73,7 @@ Item {
             keyboardHome().forceActiveFocus(Qt.OtherFocusReason)
     }
     function hasOpenDialog() {
-        const win = view.Window.window
+        const win = view.Window.window as Main
         return !!(win && win.quitQuestion && win.quitQuestion.opened)
     }
     Connections {

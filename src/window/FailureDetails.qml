@@ -42,8 +42,12 @@ T.Dialog {
     // Ctrl+C: the selection of the text that has the keyboard, else the whole report.
     function copyByKey() {
         const focused = details.contentItem ? details.contentItem.Window.activeFocusItem : null
-        if (focused && focused.selectedText !== undefined && focused.selectedText !== "")
-            focused.copy()
+        const edit = focused as TextEdit
+        const input = focused as TextInput
+        if (edit && edit.selectedText !== "")
+            edit.copy()
+        else if (input && input.selectedText !== "")
+            input.copy()
         else
             details.copyAll()
     }

@@ -101,7 +101,15 @@ Item {
         function showRow(index) {
             positionViewAtIndex(index, ListView.Contain)
             containRow(index)
-            Qt.callLater(list.containRow, index)
+            containLater.index = index
+            containLater.restart()
+        }
+        // The row looked at once more on the next turn of the event loop, when it has been made.
+        Timer {
+            id: containLater
+            property int index: -1
+            interval: 0
+            onTriggered: list.containRow(index)
         }
         function containRow(index) {
             const row = itemAtIndex(index)

@@ -56,7 +56,9 @@ T.Dialog {
         borderWidth: 1
     }
 
-    contentItem: ColumnLayout {
+    // The one child of the content: the popup takes its implicit size.
+    ColumnLayout {
+        anchors.fill: parent
         spacing: 14
 
         RowLayout {
