@@ -6,6 +6,7 @@
 #include "files.h"
 #include "mediainfo.h"
 #include "nativeurl.h"
+#include "returnpoint.h"
 #include "outputestimate.h"
 #include "outputnaming.h"
 #include "scheduling.h"
@@ -22,7 +23,7 @@
 #include <utility>
 
 BatchRunner::BatchRunner(JobList &list, ConversionSettings &settings, ToolStatus &tools, QObject *parent)
-    : QObject(parent), m_list(list), m_settings(settings), m_tools(tools)
+    : QObject(parent), m_list(list), m_settings(settings), m_tools(tools), m_point(ReturnPoint::open())
 {
     m_nextStep.setSingleShot(true);
     m_nextStep.setInterval(0);
@@ -34,6 +35,7 @@ BatchRunner::BatchRunner(JobList &list, ConversionSettings &settings, ToolStatus
 
 BatchRunner::~BatchRunner()
 {
+    m_point->close();
     // A check still looking at a volume only returns a value: it ends on its own.
     disconnect(&m_fitWatch, nullptr, this, nullptr);
     m_stopRequested = true;
@@ -200,6 +202,14 @@ void BatchRunner::stop()
         dontStart();
         return;
     }
+    // Still learning the destinations' free space (a volume may not answer): the batch ends now, as
+    // a stop between jobs does; the volumes' answer is dropped when it comes.
+    if (m_checking) {
+        m_checking = false;
+        m_fitEntries.clear();
+        finishBatch();
+        return;
+    }
     if (m_run)
         m_run->stop();
     if (m_waitingForAhead) {
@@ -283,7 +293,8 @@ void BatchRunner::probeAhead()
                       .onThreadPool(Scheduling::volumePool())
                       .withPriority(1)
                       .spawn();
-        m_ahead.then(this, [this, job](const std::optional<MediaInfo> &info) {
+        // The runner may be gone before the probe answers (the window closed): the answer is dropped.
+        ReturnPoint::when(m_ahead, m_point, [this, job](const std::optional<MediaInfo> &info) {
             if (info && info->duration > 0 && job->info().duration <= 0 && job->state() == Job::State::Waiting)
                 job->setInfo(*info);
             if (m_aheadJob == job && m_waitingForAhead) {

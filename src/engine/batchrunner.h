@@ -18,6 +18,7 @@
 #include <vector>
 
 class ConversionSettings;
+class ReturnPoint;
 class JobList;
 class ToolStatus;
 
@@ -138,4 +139,5 @@ private:
     std::shared_ptr<Job> m_aheadJob;
     QFuture<std::optional<MediaInfo>> m_ahead;
     bool m_waitingForAhead = false;
+    std::shared_ptr<ReturnPoint> m_point; // where the probes made ahead answer
 };

@@ -82,13 +82,15 @@ WindowWatch::WindowWatch(QWindow *window) : QObject(window), m_window(window)
     window->installEventFilter(this);
     connect(window, &QWindow::visibilityChanged, this, &WindowWatch::update);
     connect(window, &QWindow::windowStateChanged, this, &WindowWatch::update);
-    connect(this, &QObject::destroyed, this, [this] {
-#ifdef TARNEL_HAVE_XCB
-        if (m_askedForCovering)
-            CoveringFilter::instance().forget(this);
-#endif
-    });
     update();
+}
+
+WindowWatch::~WindowWatch()
+{
+#ifdef TARNEL_HAVE_XCB
+    if (m_askedForCovering)
+        CoveringFilter::instance().forget(this);
+#endif
 }
 
 bool WindowWatch::eventFilter(QObject *watched, QEvent *event)

@@ -54,6 +54,7 @@ class WindowWatch : public QObject
 
 public:
     static WindowWatch *of(QWindow *window);
+    ~WindowWatch() override;
 
     bool seen() const { return m_seen; }
     bool covered() const { return m_covered; }

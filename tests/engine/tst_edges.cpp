@@ -240,7 +240,8 @@ private slots:
             QVERIFY2(timer.elapsed() < 8000, qPrintable(QString::number(timer.elapsed())));
         } else {
             setup.queue->runner()->stop();
-            QVERIFY(ended.wait(phase == Phase::Moving ? 2000 : 10000) || ended.size() == 1 ||
+            // The batch may end within the stop itself (nothing had started yet).
+            QVERIFY(ended.size() == 1 || ended.wait(phase == Phase::Moving ? 2000 : 10000) ||
                     phase == Phase::Moving);
             if (phase != Phase::Moving) {
                 QCOMPARE(ended.size(), 1);

@@ -122,7 +122,11 @@ private slots:
         queue.settings()->setOutputDirectory(url(volume.path()));
         QElapsedTimer timer;
         timer.start();
-        const Job &job = convertOnce(queue, source);
+        // Started in the same turn as it is listed, before the list's probe can answer: the check
+        // of the whole batch cannot count it, and the run's own check refuses it.
+        queue.list()->add({url(source)});
+        runBatch(queue, slowMachineMs);
+        const Job &job = *queue.list()->jobList().constLast();
         QCOMPARE(job.state(), Job::State::Failed);
         QVERIFY2(job.message().startsWith(QStringLiteral("не хватит места: нужно до 9")),
                  qPrintable(job.message()));

@@ -125,8 +125,9 @@ private slots:
         QCOMPARE(states(queue), (QStringList{"A.MP4:Waiting", "b.mkv:Waiting", "c.avi:Waiting"}));
     }
 
-    // Folders walked in the background land in the order of the calls, with add's rules: media
-    // only, nothing listed twice, sorted in the file manager's order within a call.
+    // Folders walked in the background land as their walks end (a stalled walk holds back no other
+    // call), each call's files together, with add's rules: media only, nothing listed twice, sorted
+    // in the file manager's order within a call.
     void addExpandedInOrder()
     {
         const QString first = m_dir->filePath("first");
@@ -147,11 +148,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(landed.size(), 2, slowMachineMs);
         QCOMPARE(queue.list()->count(), 1 + 30 + 2);
         const QStringList names = states(queue);
-        QCOMPARE(names.at(1), QStringLiteral("Ep 0.mkv:Waiting"));
-        QCOMPARE(names.at(2), QStringLiteral("Ep 1.mkv:Waiting"));
-        QCOMPARE(names.at(11), QStringLiteral("Ep 10.mkv:Waiting"));
-        QCOMPARE(names.at(30), QStringLiteral("Ep 29.mkv:Waiting"));
-        QCOMPARE(names.mid(31), (QStringList{"A.MP4:Waiting", "c.avi:Waiting"})); // b.mkv was listed
+        QStringList episodes;
+        for (int i = 0; i < 30; ++i)
+            episodes << QStringLiteral("Ep %1.mkv:Waiting").arg(i);
+        const QStringList firstFolder{"A.MP4:Waiting", "c.avi:Waiting"}; // b.mkv was listed
+        QVERIFY2(names.mid(1) == episodes + firstFolder || names.mid(1) == firstFolder + episodes,
+                 qPrintable(names.join(", ")));
     }
 
     // A file given by its name that is not taken is told in one short line (the adds of a command

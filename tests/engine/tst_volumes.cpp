@@ -328,7 +328,9 @@ private slots:
         QTest::newRow("TS, clock jumps an hour, mp4") << "ts:3600" << "ext4" << "mp4_720" << 10.0;
         QTest::newRow("PS, clock jumps an hour, mp3") << "mpg:3600" << "ext4" << "mp3" << 10.0;
         QTest::newRow("TS claiming 5 h, FAT32, car preset") << "ts:18000" << "fat" << "columbus" << 10.0;
-        QTest::newRow("MKV, sound 3 s late, mp3") << "late" << "ext4" << "mp3" << 7.0;
+        // 7 s of sound from 0:03: an MP3 keeps the sound where it stands in the film (silence
+        // first), so it lasts to the sound's end.
+        QTest::newRow("MKV, sound 3 s late, mp3") << "late" << "ext4" << "mp3" << 10.0;
     }
     void realLengths()
     {

@@ -258,7 +258,7 @@ private slots:
         const QStringList filters = Pickers::sourceFilters();
         QCOMPARE(filters.size(), 2);
         QVERIFY(filters.at(0).startsWith(QStringLiteral("Видео и звук (*.mkv *.mp4 ")));
-        QVERIFY(filters.at(0).endsWith(QStringLiteral("*.wma)")));
+        QVERIFY(filters.at(0).endsWith(QStringLiteral(" *.") + MediaFiles::extensions().constLast() + QLatin1Char(')')));
         QCOMPARE(filters.at(0).count(QStringLiteral("*.")), MediaFiles::extensions().size());
         QCOMPARE(filters.at(1), QStringLiteral("Все файлы (*)"));
     }
