@@ -24,6 +24,8 @@ JobList::JobList(QObject *parent)
     m_landStep.setSingleShot(true);
     m_landStep.setInterval(0);
     connect(&m_landStep, &QTimer::timeout, this, &JobList::landSome);
+    m_holdBack.setSingleShot(true);
+    connect(&m_holdBack, &QTimer::timeout, this, &JobList::landExpansions);
     m_releaseStep.setSingleShot(true);
     m_releaseStep.setInterval(0);
     connect(&m_releaseStep, &QTimer::timeout, this, &JobList::releaseSome);
@@ -110,6 +112,9 @@ void JobList::addExpanded(const QList<QUrl> &urls)
                                        .withPriority(walkPriority)
                                        .spawn();
     m_expansions.append(expansion);
+    QElapsedTimer clock;
+    clock.start();
+    m_expansionClocks.append(clock);
     ReturnPoint::when(expansion, m_point, [this](const Expansion &) { landExpansions(); });
 }
 
@@ -118,13 +123,27 @@ void JobList::landExpansions()
     if (m_landingAt < m_landing.size())
         return; // one call is landing: the next one follows it
     for (;;) {
-        // The oldest call whose walk has ended.
-        const auto ready = std::find_if(m_expansions.cbegin(), m_expansions.cend(),
-                                        [](const QFuture<Expansion> &f) { return f.isFinished(); });
-        if (ready == m_expansions.cend())
+        // The oldest call whose walk has ended, passing over only the walks that have taken longer
+        // than the hold-back: those still in time keep their place in the order of the calls.
+        qsizetype ready = -1;
+        for (qsizetype i = 0; i < m_expansions.size(); ++i) {
+            if (m_expansions.at(i).isFinished()) {
+                ready = i;
+                break;
+            }
+            const qint64 waited = m_expansionClocks.at(i).elapsed();
+            if (waited < holdBackMs) {
+                // Looked at again when its time is up, if it has not answered by then.
+                if (i + 1 < m_expansions.size())
+                    m_holdBack.start(int(holdBackMs - waited) + 1);
+                break;
+            }
+        }
+        if (ready < 0)
             return;
-        Expansion found = ready->result();
-        m_expansions.erase(ready);
+        Expansion found = m_expansions.at(ready).result();
+        m_expansions.removeAt(ready);
+        m_expansionClocks.removeAt(ready);
         refuse(found.refused);
         m_landing = std::move(found.media);
         m_landingAt = 0;

@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QUrl>
@@ -129,7 +130,12 @@ private:
     };
     void refuse(const QList<Refused> &refused);
     QList<QFuture<Expansion>> m_expansions; // addExpanded calls not yet landed, oldest first
+    QList<QElapsedTimer> m_expansionClocks;  // since each of those calls
     std::shared_ptr<ReturnPoint> m_point;   // where the walks answer
+    // Calls land in their order; a walk still under way after this long (a folder on a volume that
+    // does not answer) no longer holds back the calls after it.
+    static constexpr int holdBackMs = 1500;
+    QTimer m_holdBack;
     QList<Found> m_landing;                    // the files of the call landing now
     qsizetype m_landingAt = 0;
     quint64 m_landingNumber = 0; // counts the landings begun

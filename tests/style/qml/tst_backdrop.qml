@@ -41,12 +41,13 @@ Item {
             const view = createTemporaryObject(backdropComponent, root)
             compare(view.width, 900)
             compare(view.height, 620)
-            // Created and shown: the drift runs, but the first frame has the start offsets.
-            verify(view.drifting)
+            // Created: the first frame has the start offsets; the drift runs once the window is
+            // seen (its exposure may come a turn of the event loop later).
             compare(view.progress, 0)
             compare(view.glow1Offset, Qt.point(-170, -190))
             compare(view.glow2Offset, Qt.point(260, -120))
             compare(view.glow3Offset, Qt.point(100, 330))
+            tryVerify(() => view.drifting)
             // And then it moves, towards the drift offsets.
             tryVerify(() => view.progress > 0, 3000)
             verify(view.glow1Offset.x > -170 && view.glow1Offset.y > -190)
