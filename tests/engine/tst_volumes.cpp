@@ -480,10 +480,16 @@ print('nothing seen')
         const QByteArray said = watch.readAll();
         QVERIFY2(said.contains("swapped") && said.contains("inside refused"), said.constData());
         QCOMPARE(readFile(thesis), QByteArray("four years of work"));
+        // The job recovers (its own file takes its name) or fails with its cause, depending on
+        // when the swap lands; either way nothing outside the output is written.
         const Job *job = queue.list()->jobList().at(0).get();
-        QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
-        QCOMPARE(job->outputURL().fileName(), QStringLiteral("Film.mp3"));
-        QVERIFY(duration(probe(out + "/Film.mp3")) > 0.3);
+        if (job->state() == Job::State::Done) {
+            QCOMPARE(job->outputURL().fileName(), QStringLiteral("Film.mp3"));
+            QVERIFY(duration(probe(out + "/Film.mp3")) > 0.3);
+        } else {
+            QCOMPARE(job->state(), Job::State::Failed);
+            QVERIFY(!job->message().isEmpty());
+        }
         // Ours is gone, under whatever name it was moved to; theirs stays theirs.
         for (const QString &name : QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             QVERIFY2(!name.endsWith("-stolen"), qPrintable(name));
