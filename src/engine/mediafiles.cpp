@@ -1,6 +1,7 @@
 #include "mediafiles.h"
 
-#include "fileidentity.h"
+#include "outputrecord.h"
+
 #include "nativeurl.h"
 #include "naturalorder.h"
 #include "outputnaming.h"
@@ -62,12 +63,20 @@ QList<QByteArray> sourcesBelow(const QByteArray &folder)
     // that carries the output mark are outputs, not sources: a folder converted once and dropped
     // again lists its sources only. Where the volume keeps no marks (FAT, exFAT) the default
     // folder's name is all there is to tell it.
-    const FileIdentity &disk = FileIdentity::disk();
     // An output is a file with this program's record: its attribute, or its line in the folder's
     // record where the volume keeps no attributes.
-    const auto hasRecord = [&disk](const QByteArray &file) {
-        bool fromFolder = false;
-        return disk.record(file, &fromFolder).has_value();
+    // Each folder's record is looked for once: most folders have none, and a walk may meet
+    // thousands of files in one folder.
+    QHash<QByteArray, bool> folderRecords; // folder → it has a record file
+    const auto hasRecord = [&](const QByteArray &file) {
+        if (Files::attribute(file, OutputRecord::attributeName))
+            return true;
+        const QByteArray dir = NativeUrl::folder(file);
+        auto known = folderRecords.constFind(dir);
+        if (known == folderRecords.cend())
+            known = folderRecords.insert(
+                dir, Files::kind(dir + '/' + OutputRecord::folderFileName) == Files::Kind::Regular);
+        return *known && OutputRecord::folderEntry(dir, NativeUrl::fileName(file)).has_value();
     };
     QHash<QByteArray, bool> outputFolders; // folder → it is one this program writes into
     const auto isOutputFolder = [&](const QByteArray &dir) {
