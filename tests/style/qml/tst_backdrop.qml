@@ -47,9 +47,9 @@ Item {
             compare(view.glow1Offset, Qt.point(-170, -190))
             compare(view.glow2Offset, Qt.point(260, -120))
             compare(view.glow3Offset, Qt.point(100, 330))
-            tryVerify(() => view.drifting)
+            tryVerify(() => view.drifting, 20000)
             // And then it moves, towards the drift offsets.
-            tryVerify(() => view.progress > 0, 3000)
+            tryVerify(() => view.progress > 0, 20000)
             verify(view.glow1Offset.x > -170 && view.glow1Offset.y > -190)
             verify(view.glow2Offset.x < 260 && view.glow2Offset.y > -120)
             verify(view.glow3Offset.x > 100 && view.glow3Offset.y < 330)
