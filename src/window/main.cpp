@@ -7,6 +7,7 @@
 
 #include "applicationservice.h"
 #include "backdrop.h"
+#include "batchmode.h"
 #include "commandline.h"
 #include "conversionqueue.h"
 #include "desktoparguments.h"
@@ -55,8 +56,11 @@ int main(int argc, char *argv[])
     // The launch's startup id and activation token, before the application object takes them
     // out of the environment.
     LaunchFeedback::capture();
-    // --help, --version and a mistyped option are answered before anything needs a display.
+    // --help, --version, --list-presets and a mistyped option are answered before anything needs
+    // a display; a batch converts with a core application alone (no display, no session bus).
     const CommandLine::Parsed command = CommandLine::parse(argc, argv);
+    if (command.action == CommandLine::Action::Batch)
+        return BatchMode::run(argc, argv, command);
     if (command.action != CommandLine::Action::Run)
         return CommandLine::answer(command);
 
