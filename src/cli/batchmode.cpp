@@ -39,7 +39,7 @@ public:
         connect(runner, &BatchRunner::jobStarted, this, [this](Job *job) {
             m_report.started(job);
             for (auto signal : {&Job::progressChanged, &Job::speedChanged, &Job::savingChanged})
-                connect(job, signal, this, [this, job] { m_report.progressed(job); }, Qt::UniqueConnection);
+                connect(job, signal, this, [this, job] { m_report.progressed(job); });
         });
         connect(runner, &BatchRunner::jobFinished, this, [this](Job *job, Job::State outcome) {
             job->disconnect(this);

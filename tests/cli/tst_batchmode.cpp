@@ -20,6 +20,8 @@
 
 using namespace EngineTesting;
 
+using Sources = QList<QPair<QString, QString>>; // name in the work folder → the suite's clip
+
 namespace {
 
 // What one start of the program gave.
@@ -142,7 +144,7 @@ private slots:
 private:
     QString media(const QString &name) const { return m_media.filePath(name); }
     // Copies the suite's clips into the test's own folder: `copies` maps the name there to the clip.
-    bool place(const QList<QPair<QString, QString>> &copies);
+    bool place(const Sources &copies);
     QString work(const QString &name = {}) const { return name.isEmpty() ? m_work->path() : m_work->filePath(name); }
 
     QTemporaryDir m_media;
@@ -164,7 +166,7 @@ void TestBatchMode::init()
     QVERIFY(m_work->isValid());
 }
 
-bool TestBatchMode::place(const QList<QPair<QString, QString>> &copies)
+bool TestBatchMode::place(const Sources &copies)
 {
     for (const auto &[name, clip] : copies) {
         const QString target = work(name);
@@ -178,13 +180,12 @@ bool TestBatchMode::place(const QList<QPair<QString, QString>> &copies)
 // named folder; the folder's own outputs from an earlier batch are not converted again.
 void TestBatchMode::converts_data()
 {
-    QTest::addColumn<QList<QPair<QString, QString>>>("sources"); // name in the work folder → clip
+    QTest::addColumn<Sources>("sources");
     QTest::addColumn<QStringList>("arguments");                  // "@" stands for the work folder
     QTest::addColumn<QStringList>("outputs");                    // relative to the work folder
     QTest::addColumn<bool>("video");
     QTest::addColumn<int>("runs"); // the same command started this many times
 
-    using Sources = QList<QPair<QString, QString>>;
     QTest::newRow("files, beside each source")
         << Sources{{"src/a.mkv", "short.mkv"}, {"src/b c.mkv", "short.mkv"}}
         << QStringList{"--batch", "src/a.mkv", "@/src/b c.mkv"}
@@ -201,7 +202,7 @@ void TestBatchMode::converts_data()
 
 void TestBatchMode::converts()
 {
-    QFETCH(QList<QPair<QString, QString>>, sources);
+    QFETCH(Sources, sources);
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, outputs);
     QFETCH(bool, video);
@@ -451,6 +452,7 @@ void TestBatchMode::interrupted()
     const auto interrupt = [&]() {
         QProcess process;
         start(process, {"--batch", "--json", "--output", "out", "src/long.mkv"}, work());
+        process.waitForStarted(toolBoundMs);
         QByteArray seen;
         QElapsedTimer clock;
         clock.start();
@@ -480,7 +482,7 @@ void TestBatchMode::interrupted()
     }
     QVERIFY2(outcome.out.contains("\"event\":\"progress\""), outcome.out + outcome.err);
     QVERIFY(!outcome.crashed);
-    QCOMPARE(outcome.status, 130);
+    QVERIFY2(outcome.status == 130, outcome.out + outcome.err);
     QCOMPARE(QFileInfo(work("src/long.mkv")).size(), sourceSize);
 
     if (times == 1) {
