@@ -49,11 +49,17 @@ BatchRunner::~BatchRunner()
     m_saving.clear();
 }
 
+void BatchRunner::setParallelJobs(int n)
+{
+    m_parallelJobs = std::max(1, n);
+}
+
 void BatchRunner::start()
 {
     if (m_isRunning || m_list.jobList().isEmpty())
         return;
     m_stopRequested = false;
+    m_jobsAtOnce = m_parallelJobs;
     setRunning(true);
     if (!m_log.isEmpty()) {
         m_log.clear();

@@ -61,6 +61,10 @@ public:
     // Asks the batch to end as soon as possible; returns at once.
     Q_INVOKABLE void stop();
 
+    // How many jobs convert side by side (at least 1; 1 when not set): taken at the next start().
+    void setParallelJobs(int n);
+    int parallelJobs() const { return m_parallelJobs; }
+
     bool isRunning() const { return m_isRunning; }
     QStringList log() const { return m_log; }
     QString fitQuestion() const { return m_fitQuestion; }
@@ -118,6 +122,8 @@ private:
 
     bool m_isRunning = false;
     bool m_stopRequested = false;
+    int m_parallelJobs = 1;
+    int m_jobsAtOnce = 1; // parallelJobs as the batch started
     QStringList m_log;
     // The batch: its own copy of the list, where the walk stands, and the one run in progress.
     QList<std::shared_ptr<Job>> m_batch;
