@@ -6,16 +6,13 @@
 #include "files.h"
 #include "interruption.h"
 #include "nativeurl.h"
+#include "parallelrule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
-#if __has_include("parallelrule.h")
-#include "parallelrule.h"
-#define TARNEL_PARALLEL_JOBS 1
-#endif
 
 #include <csignal>
 #include <cstdio>
@@ -183,15 +180,9 @@ int run(int argc, char *argv[], const CommandLine::Parsed &command)
             return usageError(QStringLiteral("папки «%1» нет").arg(QString::fromLocal8Bit(options.outputPath)));
         settings.setOutputDirectory(NativeUrl::fromPath(folder));
     }
-    int jobs = options.jobs;
-#ifdef TARNEL_PARALLEL_JOBS
-    if (jobs == 0)
-        jobs = autoParallelJobs(settings.preset(), QThread::idealThreadCount());
-    queue.runner()->setParallelJobs(jobs);
-#else
-    if (jobs != 1)
-        return usageError(QStringLiteral("эта сборка конвертирует по одному файлу: --jobs 1"));
-#endif
+    // The window converts one at a time; a batch may run more side by side.
+    queue.runner()->setParallelJobs(options.jobs > 0 ? options.jobs
+                                                     : autoParallelJobs(settings.preset(), QThread::idealThreadCount()));
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     BatchReport report(options.json ? BatchReport::Style::Json

@@ -140,6 +140,7 @@ private slots:
     void interrupted_data();
     void interrupted();
     void terminalLines();
+    void jobsSideBySide();
 
 private:
     QString media(const QString &name) const { return m_media.filePath(name); }
@@ -157,6 +158,7 @@ void TestBatchMode::initTestCase()
     QVERIFY(makeVideo(media("short.mkv"), 1));
     // Long enough that a stop always finds it converting.
     QVERIFY(makeVideo(media("long.mkv"), 120));
+    QVERIFY(makeVideo(media("mid.mkv"), 4));
     QVERIFY(writeFile(media("broken.mkv"), QByteArray("not a video at all\n").repeated(100)));
 }
 
@@ -529,6 +531,52 @@ void TestBatchMode::terminalLines()
     QVERIFY(text.contains(QStringLiteral("\x1b[1A")));
     QVERIFY(text.contains(QStringLiteral("Готово: 1 из 1, ошибок: 0")));
     QVERIFY(text.contains(QStringLiteral("Готово: ") + work("a.mkv") + QStringLiteral(" → ")));
+}
+
+// Three jobs side by side on one folder: they do run together, every output is whole, and the
+// names are those one at a time gives, clashing names included (clip.mkv and clip.mov both
+// want clip.mp4).
+void TestBatchMode::jobsSideBySide()
+{
+    Sources sources;
+    for (const char *name : {"clip.mkv", "clip.mov", "b.mkv", "c.mkv", "d.mkv", "e.mkv"})
+        sources.append({QStringLiteral("src/") + QLatin1String(name), QStringLiteral("mid.mkv")});
+    QVERIFY(place(sources));
+    QVERIFY(QDir().mkpath(work("one")));
+    QVERIFY(QDir().mkpath(work("three")));
+
+    const Outcome one = runTarnel({"--batch", "--json", "--jobs", "1", "--output", "one", "src"}, work());
+    QVERIFY2(one.status == 0, one.out + one.err);
+    const Outcome three = runTarnel({"--batch", "--json", "--jobs", "3", "--output", "three", "src"}, work());
+    QVERIFY2(three.status == 0, three.out + three.err);
+
+    const QStringList names = filesBelow(work("one"));
+    QCOMPARE(names.size(), sources.size());
+    QCOMPARE(filesBelow(work("three")), names);
+    // Each source to the same name both ways.
+    const auto outputsOf = [](const Outcome &outcome) {
+        QHash<QString, QString> outputs;
+        for (const QJsonObject &event : outcome.events)
+            if (event.value("event") == QStringLiteral("done"))
+                outputs.insert(event.value("source").toString(), QFileInfo(event.value("output").toString()).fileName());
+        return outputs;
+    };
+    QCOMPARE(outputsOf(three), outputsOf(one));
+    for (const QString &name : names) {
+        const QJsonObject description = probe(work("three/" + name));
+        QVERIFY2(std::abs(duration(description) - 4.0) < 0.3, qPrintable(name));
+        QCOMPARE(streams(description, "video").size(), 1);
+        QCOMPARE(streams(description, "audio").size(), 1);
+    }
+    // Side by side: three jobs started before any ended.
+    int running = 0;
+    int most = 0;
+    for (const QJsonObject &event : three.events) {
+        const QString kind = event.value("event").toString();
+        running += kind == QLatin1String("start") ? 1 : (kind == QLatin1String("done") ? -1 : 0);
+        most = std::max(most, running);
+    }
+    QVERIFY2(most >= 3, qPrintable(QString::number(most)));
 }
 
 QTEST_GUILESS_MAIN(TestBatchMode)
