@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
+#include <QTimer>
 
 
 #include <csignal>
@@ -32,6 +34,26 @@ public:
         connect(list, &JobList::expandedAdded, this, [this] {
             if (--m_walks == 0)
                 listed();
+        });
+        // Each listed job's probe, followed from its listing: a job's first info is its probe's
+        // answer (an empty one when the file cannot be read).
+        connect(list->jobs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+            const auto &jobs = m_queue.list()->jobList();
+            for (int i = first; i <= last && i < jobs.size(); ++i) {
+                Job *job = jobs.at(i).get();
+                m_unprobed.insert(job);
+                connect(job, &Job::infoChanged, this, [this, job] {
+                    if (m_unprobed.remove(job))
+                        startWhenProbed();
+                    disconnect(job, &Job::infoChanged, this, nullptr);
+                });
+            }
+        });
+        m_probeBound.setSingleShot(true);
+        m_probeBound.setInterval(probeBoundMs);
+        connect(&m_probeBound, &QTimer::timeout, this, [this] {
+            m_unprobed.clear();
+            startWhenProbed();
         });
         connect(runner, &BatchRunner::jobStarted, this, [this](Job *job) {
             m_report.started(job);
@@ -83,7 +105,7 @@ public:
             m_stopping = true;
             m_queue.runner()->stop();
         } else if (!m_ended) {
-            // Still listing: nothing has been written.
+            // Still listing or probing: nothing has been written.
             end();
         }
     }
@@ -103,6 +125,21 @@ private:
             end();
             return;
         }
+        m_listed = true;
+        m_probeBound.start();
+        startWhenProbed();
+    }
+
+    // The batch starts once every job's probe has answered: the check that the outputs fit counts
+    // only jobs whose length is known (the window's user starts after seeing the list; nobody
+    // looks at this one). A probe that does not answer (a stalled volume) holds the start back
+    // `probeBoundMs` at most.
+    void startWhenProbed()
+    {
+        if (!m_listed || !m_unprobed.isEmpty() || m_started || m_summary.interrupted)
+            return;
+        m_started = true;
+        m_probeBound.stop();
         m_queue.runner()->start();
     }
 
@@ -143,6 +180,11 @@ private:
     bool m_leftOut = false; // a named item was not listed
     bool m_stopping = false;
     bool m_ended = false;
+    bool m_listed = false;
+    bool m_started = false;
+    QSet<const Job *> m_unprobed;
+    QTimer m_probeBound;
+    static constexpr int probeBoundMs = 30000;
 };
 
 QByteArray absolute(const QByteArray &path)

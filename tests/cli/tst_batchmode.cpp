@@ -7,6 +7,7 @@
 #include "enginetesting.h"
 #include "preset.h"
 #include "temporaryoutput.h"
+#include "volumes.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -141,6 +142,8 @@ private slots:
     void interrupted();
     void terminalLines();
     void jobsSideBySide();
+    void notAllFit_data();
+    void notAllFit();
 
 private:
     QString media(const QString &name) const { return m_media.filePath(name); }
@@ -577,6 +580,45 @@ void TestBatchMode::jobsSideBySide()
         most = std::max(most, running);
     }
     QVERIFY2(most >= 3, qPrintable(QString::number(most)));
+}
+
+// The window would ask whether to convert the jobs that fit; nobody is there to answer, so the
+// batch converts those that fit, in order, says so, and ends with 1 (or converts nothing when none
+// fits). Two 120 s sources to MP3 at 320 kbit/s may need 4.8 MB each.
+void TestBatchMode::notAllFit_data()
+{
+    QTest::addColumn<qint64>("volumeBytes");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("one of two fits") << qint64(7) * 1024 * 1024 << QStringList{"one.mp3"}
+                                     << QStringLiteral("tarnel: Поместятся 1 из 2 файлов: нужно до ");
+    QTest::newRow("none fits") << qint64(2) * 1024 * 1024 << QStringList{}
+                               << QStringLiteral("tarnel: Поместятся 0 из 2 файлов: нужно до ");
+}
+
+void TestBatchMode::notAllFit()
+{
+    QFETCH(qint64, volumeBytes);
+    QFETCH(QStringList, outputs);
+    QFETCH(QString, warning);
+    TestVolumes::TmpfsVolume volume(volumeBytes);
+    if (!volume.mounted())
+        QSKIP(qPrintable(volume.why()));
+    QVERIFY(place({{"one.mkv", "long.mkv"}, {"two.mkv", "long.mkv"}}));
+    const Outcome outcome = runTarnel({"--batch", "--preset", "mp3", "--output", volume.path(), "one.mkv", "two.mkv"}, work());
+    QVERIFY(!outcome.crashed);
+    QCOMPARE(outcome.status, 1);
+    const QString err = QString::fromUtf8(outcome.err);
+    QVERIFY2(err.startsWith(warning), qPrintable(err));
+    QVERIFY2(err.contains(outputs.isEmpty() ? QStringLiteral("ни один файл не помещается, конвертация не начата")
+                                            : QStringLiteral("конвертируются те, что помещаются")),
+             qPrintable(err));
+    QCOMPARE(summaryLine(outcome.out), QStringLiteral("Готово: %1 из 2, ошибок: 0, не начато: %2")
+                                           .arg(outputs.size())
+                                           .arg(2 - outputs.size()));
+    QCOMPARE(filesBelow(volume.path()), outputs);
+    for (const QString &output : std::as_const(outputs))
+        QVERIFY(std::abs(duration(probe(volume.filePath(output))) - 120) < 1);
 }
 
 QTEST_GUILESS_MAIN(TestBatchMode)
