@@ -218,8 +218,12 @@ int run(int argc, char *argv[], const CommandLine::Parsed &command)
     settings.setTrackChoice(options.track);
     if (!options.outputPath.isEmpty()) {
         const QByteArray folder = absolute(options.outputPath);
-        if (Files::kind(folder) != Files::Kind::Folder)
-            return usageError(QStringLiteral("папки «%1» нет").arg(QString::fromLocal8Bit(options.outputPath)));
+        const Files::Kind kind = Files::kind(folder);
+        const QString shown = QString::fromLocal8Bit(options.outputPath);
+        if (kind == Files::Kind::Missing)
+            return usageError(QStringLiteral("папки «%1» нет").arg(shown));
+        if (kind != Files::Kind::Folder)
+            return usageError(QStringLiteral("«%1» — не папка").arg(shown));
         settings.setOutputDirectory(NativeUrl::fromPath(folder));
     }
     // The window converts one at a time; a batch may run more side by side.

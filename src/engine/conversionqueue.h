@@ -23,7 +23,8 @@
 // own state changes; the views bind to the units' properties.
 //
 // ConversionQueue only makes the four and joins them; the application creates one per window
-// and hands it to the window's QML. Everything lives on the main thread.
+// and hands it to the window's QML (the batch mode, src/cli, makes one and drives it without a
+// window). Everything lives on the main thread.
 
 #include "batchrunner.h"
 #include "conversionsettings.h"

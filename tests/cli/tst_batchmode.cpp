@@ -359,7 +359,7 @@ void TestBatchMode::usageError_data()
     QTest::newRow("no such output folder")
         << QStringList{"--batch", "--output", "nowhere", "a.mkv"} << QStringLiteral("папки «nowhere» нет");
     QTest::newRow("output is a file") << QStringList{"--batch", "--output", "a.mkv", "a.mkv"}
-                                      << QStringLiteral("папки «a.mkv» нет");
+                                      << QStringLiteral("«a.mkv» — не папка");
     QTest::newRow("unknown option") << QStringList{"--batch", "--frobnicate", "a.mkv"}
                                     << QStringLiteral("неизвестный параметр «--frobnicate»");
 }
