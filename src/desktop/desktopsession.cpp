@@ -92,7 +92,7 @@ void DesktopSession::batchStarted(int jobs)
     m_following = true;
     m_total = jobs;
     m_finishedCount = 0;
-    m_saving.clear();
+    m_started.clear();
     m_inhibitor.acquire();
     showProgress();
 }
@@ -101,15 +101,10 @@ void DesktopSession::jobStarted(Job *job)
 {
     if (!m_following)
         return;
-    if (m_running) {
-        m_running->disconnect(this);
-        // Its output is still being saved: converted, it counts as whole until it finishes.
-        if (m_running->state() == Job::State::Running)
-            m_saving.append(m_running.data());
-    }
-    m_running = job;
-    // Only the job converting now reports its progress.
+    m_started.append(job);
+    // Only the jobs converting now report their progress.
     connect(job, &Job::progressChanged, this, &DesktopSession::progressMoved);
+    connect(job, &Job::savingChanged, this, &DesktopSession::progressMoved);
     progressMoved();
 }
 
@@ -117,11 +112,8 @@ void DesktopSession::jobFinished(Job *job)
 {
     if (!m_following)
         return;
-    if (job == m_running) {
+    if (m_started.removeOne(job))
         job->disconnect(this);
-        m_running = nullptr;
-    }
-    m_saving.removeOne(job);
     ++m_finishedCount;
     progressMoved();
 }
@@ -145,9 +137,12 @@ void DesktopSession::showProgress()
 {
     if (!m_following || m_total <= 0)
         return;
-    double sum = double(m_finishedCount + m_saving.size());
-    if (m_running && m_running->state() == Job::State::Running)
-        sum += m_running->progress();
+    double sum = double(m_finishedCount);
+    for (const QPointer<Job> &job : std::as_const(m_started)) {
+        // Converted, its output being saved: whole.
+        if (job && job->state() == Job::State::Running)
+            sum += job->isSaving() ? 1.0 : job->progress();
+    }
     m_launcher.show(sum / m_total, m_total - m_finishedCount);
 }
 
@@ -160,10 +155,10 @@ void DesktopSession::batchFinished(const BatchOutcome &outcome)
         showProgress(); // where the batch ended, before the dock is cleared
     }
     m_following = false;
-    if (m_running)
-        m_running->disconnect(this);
-    m_running = nullptr;
-    m_saving.clear();
+    for (const QPointer<Job> &job : std::as_const(m_started))
+        if (job)
+            job->disconnect(this);
+    m_started.clear();
     m_inhibitor.release();
     m_launcher.clear();
 

@@ -21,7 +21,7 @@ class Job;
 class QWindow;
 
 // The window's life on the desktop while a batch runs: the system is kept awake, the dock shows
-// the batch's progress, and a batch that ends while the window is not the active one is announced
+// the batch's progress (all its jobs together, also those converting side by side), and a batch that ends while the window is not the active one is announced
 // with a notification that can show the last output. Follows the batch by the runner's events.
 class DesktopSession : public QObject
 {
@@ -72,7 +72,8 @@ private:
     bool m_following = false;
     qint64 m_total = 0;         // the batch's jobs still to be converted or converted
     qint64 m_finishedCount = 0; // of them, those finished
-    QPointer<Job> m_running;    // the one converting now
-    QList<Job *> m_saving;      // converted, their output being saved while the next converts
+    // The jobs started and not finished: converting (one, or several side by side), or converted
+    // and their output being saved while the next converts (each counts as whole then).
+    QList<QPointer<Job>> m_started;
     QTimer m_progressUpdate;    // the dock's next update
 };

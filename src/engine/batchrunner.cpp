@@ -39,8 +39,11 @@ BatchRunner::~BatchRunner()
     // A check still looking at a volume only returns a value: it ends on its own.
     disconnect(&m_fitWatch, nullptr, this, nullptr);
     m_stopRequested = true;
-    if (m_run)
-        m_saving.push_back(std::move(m_run));
+    cancelProbeAhead();
+    for (auto &run : m_converting)
+        m_saving.push_back(std::move(run));
+    m_converting.clear();
+    m_placing = nullptr;
     for (auto &run : m_saving) {
         run->abort();
         if (run->job()->state() == Job::State::Running)
@@ -216,36 +219,47 @@ void BatchRunner::stop()
         finishBatch();
         return;
     }
-    if (m_run)
-        m_run->stop();
+    // The probe made ahead is not needed any more: ended at once, never waited for.
+    cancelProbeAhead();
     if (m_waitingForAhead) {
-        // The walk waits for a probe made ahead: it ends now, the probe is not needed.
+        // The walk waits for a probe made ahead: it ends now.
         m_waitingForAhead = false;
         m_nextStep.start();
     }
     // Copied: a run may end within its stop.
-    std::vector<ConversionRun *> saving;
+    std::vector<ConversionRun *> runs;
+    for (const auto &run : m_converting)
+        runs.push_back(run.get());
     for (const auto &run : m_saving)
-        saving.push_back(run.get());
-    for (ConversionRun *run : saving)
-        if (std::any_of(m_saving.cbegin(), m_saving.cend(), [run](const auto &r) { return r.get() == run; }))
+        runs.push_back(run.get());
+    const auto held = [this](ConversionRun *run) {
+        const auto is = [run](const auto &r) { return r.get() == run; };
+        return std::any_of(m_converting.cbegin(), m_converting.cend(), is) ||
+               std::any_of(m_saving.cbegin(), m_saving.cend(), is);
+    };
+    for (ConversionRun *run : runs)
+        if (held(run))
             run->stop();
 }
 
 void BatchRunner::runNext()
 {
-    if (!m_isRunning || m_run || m_walked)
+    if (!m_isRunning || m_walked)
         return;
-    while (m_batchIndex < m_batch.size()) {
+    // One run is placed at a time, in list order: the next starts once the output of the one
+    // before has its name (or that run has ended), so the names are those of one job at a time.
+    while (!m_placing && !m_waitingForAhead && qsizetype(m_converting.size()) < m_jobsAtOnce) {
+        if (m_batchIndex >= m_batch.size() || m_stopRequested) {
+            m_walked = true;
+            break;
+        }
         const std::shared_ptr<Job> job = m_batch.at(m_batchIndex++);
         if (job->state() != Job::State::Waiting)
             continue;
         // A job taken out of the list during the batch is not converted.
         if (!m_list.contains(job.get()))
             continue;
-        if (m_stopRequested)
-            break;
-        if (m_aheadJob == job && !m_ahead.isFinished()) {
+        if (m_aheadJob == job && m_aheadPending) {
             // Its probe, asked for while the job before converted, has not answered yet: the run
             // waits for it rather than asking again.
             --m_batchIndex;
@@ -253,29 +267,33 @@ void BatchRunner::runNext()
             return;
         }
         Job *j = job.get();
-        m_run = std::make_unique<ConversionRun>(
+        auto owned = std::make_unique<ConversionRun>(
             job,
             ConversionRun::Settings{m_settings.preset(), m_settings.trackChoice(), m_settings.outputDirectoryPath()},
             m_list.naming(),
             // Taken out of the list or stopped while ffmpeg was looked for: not converted; a
             // stopped job stays waiting and the end of the batch cancels it with the others.
             [this, j] { return m_list.contains(j) && !m_stopRequested; }, [this] { return m_stopRequested; });
-        connect(m_run.get(), &ConversionRun::began, this, [this, j](const QByteArray &destination) {
+        ConversionRun *run = owned.get();
+        m_converting.push_back(std::move(owned));
+        m_placing = run;
+        connect(run, &ConversionRun::began, this, [this, j, run](const QByteArray &destination) {
+            if (m_placing == run)
+                m_placing = nullptr;
             j->setState(Job::State::Running);
             j->setProgress(0);
             j->setOutputURL(NativeUrl::fromPath(destination));
             emit jobStarted(j);
             probeAhead();
+            // Room for another job side by side.
+            m_nextStep.start();
         });
-        ConversionRun *run = m_run.get();
         connect(run, &ConversionRun::saving, this, [this, run] { runSaving(run); });
         connect(run, &ConversionRun::finished, this,
                 [this, run](const ConversionRun::Result &result) { runFinished(run, result); });
-        m_run->start();
-        return;
+        run->start();
     }
-    m_walked = true;
-    if (m_saving.empty())
+    if (m_walked && m_converting.empty() && m_saving.empty())
         finishBatch();
 }
 
@@ -285,25 +303,36 @@ void BatchRunner::probeAhead()
         const std::shared_ptr<Job> &job = m_batch.at(i);
         if (job->state() != Job::State::Waiting || !m_list.contains(job.get()))
             continue;
-        if (job->info().duration > 0 || job == m_aheadJob)
+        if (job->info().duration > 0 || (job == m_aheadJob && m_aheadPending))
             return; // the next job's facts are known, or being asked for
+        cancelProbeAhead();
         m_aheadJob = job;
+        m_aheadPending = true;
+        const quint64 serial = ++m_aheadSerial;
+        auto cancelled = std::make_shared<std::atomic_bool>(false);
+        m_aheadCancel = cancelled;
         const QByteArray source = job->nativePath();
-        // On the volume threads, ahead of the probes of new jobs, like the run's own work.
-        m_ahead = QtConcurrent::task([source]() -> std::optional<MediaInfo> {
-                      // A FIFO or a device would hold ffprobe until its time bound: never probed.
-                      if (Files::kind(source) != Files::Kind::Regular)
-                          return std::nullopt;
-                      return MediaInfo::probe(source);
-                  })
-                      .onThreadPool(Scheduling::volumePool())
-                      .withPriority(1)
-                      .spawn();
+        // The probe the run would make at the job's start, made earlier: at the window's priority,
+        // as long as it takes, on the volume threads ahead of the probes of new jobs.
+        QFuture<std::optional<MediaInfo>> ahead =
+            QtConcurrent::task([source, cancelled]() -> std::optional<MediaInfo> {
+                // A FIFO or a device would hold ffprobe until its time bound: never probed.
+                if (cancelled->load() || Files::kind(source) != Files::Kind::Regular)
+                    return std::nullopt;
+                QString why; // the run tells it, when its own probe finds the same
+                return MediaInfo::probeForRun(source, [cancelled] { return cancelled->load(); }, &why);
+            })
+                .onThreadPool(Scheduling::volumePool())
+                .withPriority(1)
+                .spawn();
         // The runner may be gone before the probe answers (the window closed): the answer is dropped.
-        ReturnPoint::when(m_ahead, m_point, [this, job](const std::optional<MediaInfo> &info) {
+        ReturnPoint::when(ahead, m_point, [this, job, serial](const std::optional<MediaInfo> &info) {
             if (info && info->duration > 0 && job->info().duration <= 0 && job->state() == Job::State::Waiting)
                 job->setInfo(*info);
-            if (m_aheadJob == job && m_waitingForAhead) {
+            if (serial != m_aheadSerial)
+                return; // a probe cancelled since, and another asked for
+            m_aheadPending = false;
+            if (m_waitingForAhead) {
                 m_waitingForAhead = false;
                 m_nextStep.start();
             }
@@ -312,26 +341,45 @@ void BatchRunner::probeAhead()
     }
 }
 
+void BatchRunner::cancelProbeAhead()
+{
+    if (m_aheadCancel)
+        m_aheadCancel->store(true);
+    m_aheadCancel.reset();
+    m_aheadPending = false;
+}
+
 void BatchRunner::runSaving(ConversionRun *run)
 {
-    if (m_run.get() != run)
+    const auto it =
+        std::find_if(m_converting.begin(), m_converting.end(), [run](const auto &r) { return r.get() == run; });
+    if (it == m_converting.end())
         return;
-    m_saving.push_back(std::move(m_run));
+    m_saving.push_back(std::move(*it));
+    m_converting.erase(it);
     m_nextStep.start();
+}
+
+std::unique_ptr<ConversionRun> BatchRunner::takeRun(ConversionRun *run)
+{
+    if (m_placing == run)
+        m_placing = nullptr;
+    for (auto *runs : {&m_converting, &m_saving}) {
+        const auto it = std::find_if(runs->begin(), runs->end(), [run](const auto &r) { return r.get() == run; });
+        if (it != runs->end()) {
+            std::unique_ptr<ConversionRun> owned = std::move(*it);
+            runs->erase(it);
+            return owned;
+        }
+    }
+    return {};
 }
 
 void BatchRunner::runFinished(ConversionRun *run, const ConversionRun::Result &result)
 {
-    std::unique_ptr<ConversionRun> owned;
-    if (m_run.get() == run) {
-        owned = std::move(m_run);
-    } else {
-        const auto it = std::find_if(m_saving.begin(), m_saving.end(), [run](const auto &r) { return r.get() == run; });
-        if (it == m_saving.end())
-            return;
-        owned = std::move(*it);
-        m_saving.erase(it);
-    }
+    std::unique_ptr<ConversionRun> owned = takeRun(run);
+    if (!owned)
+        return;
     const std::shared_ptr<Job> job = owned->job();
     switch (result.outcome) {
     case ConversionRun::Outcome::NotStarted:
@@ -356,7 +404,7 @@ void BatchRunner::runFinished(ConversionRun *run, const ConversionRun::Result &r
     // The run is the sender of the signal being handled: it goes once the signal is over.
     owned.release()->deleteLater();
     if (m_walked) {
-        if (!m_run && m_saving.empty())
+        if (m_converting.empty() && m_saving.empty())
             finishBatch();
         return;
     }
@@ -394,8 +442,8 @@ void BatchRunner::finishBatch()
     }
     m_batch.clear();
     m_batchIndex = 0;
+    cancelProbeAhead();
     m_aheadJob.reset();
-    m_ahead = {};
     m_waitingForAhead = false;
     m_outcome.total = m_outcome.done + m_outcome.failed + m_outcome.cancelled;
     setRunning(false);

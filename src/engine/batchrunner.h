@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,14 +23,18 @@ class ReturnPoint;
 class JobList;
 class ToolStatus;
 
-// The batch: converts the listed jobs that are waiting when it starts, one after another, each
-// by a ConversionRun with the settings of the moment it starts; a stop ends the running ffmpeg
-// and cancels the jobs not yet reached. One ffmpeg at a time: but once a job's ffmpeg has ended
-// well, the next job is prepared and its ffmpeg started while the finished output is read back,
-// flushed and moved to its name (the finished job stays Running, «Сохранение на диск…», until
-// then; so the next job's jobStarted may come before the finished one's jobFinished). The only writer of a job's state, it announces what
-// happens as typed events: batchStarted, jobStarted, jobFinished (with its outcome), jobLeft,
-// batchFinished (with the counts). Keeps a line per conversion in `log` (no view shows it).
+// The batch: converts the listed jobs that are waiting when it starts, in list order, each by a
+// ConversionRun with the settings of the moment it starts; a stop ends the running ffmpeg
+// processes and cancels the jobs not yet reached. parallelJobs() ffmpeg processes at a time (one
+// unless set otherwise; the window keeps one): the jobs start in list order, and each job's output
+// is placed (its name decided and recorded as this window's) before the next job starts, so the
+// names are those of one job at a time and two jobs never take the same name. Once a job's ffmpeg
+// has ended well, the next job is prepared and its ffmpeg started while the finished output is
+// read back, flushed and moved to its name (the finished job stays Running, «Сохранение на
+// диск…», until then; so a later job's jobStarted may come before an earlier one's jobFinished).
+// The only writer of a job's state, it announces what happens as typed events: batchStarted,
+// jobStarted, jobFinished (with its outcome), jobLeft, batchFinished (with the counts, once the
+// last output is saved). Keeps a line per conversion in `log` (no view shows it).
 class BatchRunner : public QObject
 {
     Q_OBJECT
@@ -107,8 +112,11 @@ private:
     // Probes the next waiting job of the batch whose probe has not answered, while this one
     // converts: its run then starts from known facts instead of probing first.
     void probeAhead();
-    // The converting run's ffmpeg has ended well: the run saves on its own, the walk goes on.
+    void cancelProbeAhead();
+    // A converting run's ffmpeg has ended well: the run saves on its own, the walk goes on.
     void runSaving(ConversionRun *run);
+    // Takes `run` out of the runs converting or saving; empty when it is in neither.
+    std::unique_ptr<ConversionRun> takeRun(ConversionRun *run);
     void runFinished(ConversionRun *run, const ConversionRun::Result &result);
     void finish(Job *job, Job::State outcome, const QString &message = {});
     void finishBatch();
@@ -125,12 +133,15 @@ private:
     int m_parallelJobs = 1;
     int m_jobsAtOnce = 1; // parallelJobs as the batch started
     QStringList m_log;
-    // The batch: its own copy of the list, where the walk stands, and the one run in progress.
+    // The batch: its own copy of the list, where the walk stands, and the runs converting (their
+    // source probed, their output placed, or their ffmpeg running), in the order they started.
     QList<std::shared_ptr<Job>> m_batch;
     qsizetype m_batchIndex = 0;
     BatchOutcome m_outcome;
     QTimer m_nextStep; // the walk's next step, on the event loop
-    std::unique_ptr<ConversionRun> m_run;
+    std::vector<std::unique_ptr<ConversionRun>> m_converting;
+    // The run started last, until its output is placed (or it ends): the next waits for it.
+    ConversionRun *m_placing = nullptr;
     // The check before the first job.
     QList<FitEntry> m_fitEntries;
     QFutureWatcher<FolderSpace> m_fitWatch;
@@ -141,9 +152,13 @@ private:
     // Runs whose ffmpeg has ended, saving their output while the next one converts.
     std::vector<std::unique_ptr<ConversionRun>> m_saving;
     bool m_walked = false; // the walk has passed the last job; the batch ends with the last save
-    // The probe made ahead of a job's turn; the walk waits for it when the turn comes first.
+    // The probe made ahead of a job's turn; the walk waits for it when the turn comes first. It
+    // is the probe a run makes (normal priority, no short bound); a stop, the batch's end or the
+    // runner's end cancels it through its flag, and nothing waits for it.
     std::shared_ptr<Job> m_aheadJob;
-    QFuture<std::optional<MediaInfo>> m_ahead;
+    bool m_aheadPending = false; // asked, not yet answered
+    quint64 m_aheadSerial = 0;   // which probe ahead an answer belongs to
+    std::shared_ptr<std::atomic_bool> m_aheadCancel;
     bool m_waitingForAhead = false;
     std::shared_ptr<ReturnPoint> m_point; // where the probes made ahead answer
 };

@@ -526,6 +526,50 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
     }
 
+    // The next job's source is probed while the job before converts, by the probe its run would
+    // make (at the window's priority); a stop ends that probe at once and never waits for it.
+    void probeAheadEndsWithStop()
+    {
+        QFile::remove(m_tools->path("ffprobe"));
+        // For "hang" it records its process and its nice value, then never answers.
+        QVERIFY(writeFile(m_tools->path("ffprobe"),
+                          "#!/bin/sh\n"
+                          "for a; do last=\"$a\"; done\n"
+                          "case \"$last\" in *hang*)\n"
+                          "  echo \"$$ $(cut -d' ' -f19 /proc/$$/stat)\" >> '" +
+                              QFile::encodeName(m_tools->path("hang.pids")) +
+                              "'\n"
+                              "  exec sleep 600;;\n"
+                              "esac\n"
+                              "exec /usr/bin/ffprobe \"$@\"\n",
+                          true));
+        ConversionQueue queue;
+        queue.list()->add({source("slow.mkv"), source("hang.mkv")});
+        queue.runner()->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_tools->path("slow.pid")), slowMachineMs);
+        // The probe ahead: at nice 0 (the list's own probes run at nice 10).
+        pid_t ahead = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QByteArray &line : readFile(m_tools->path("hang.pids")).split('\n')) {
+                    const QList<QByteArray> fields = line.split(' ');
+                    if (fields.size() == 2 && fields.at(1) == "0")
+                        ahead = fields.at(0).toInt();
+                }
+                return ahead > 0;
+            }(),
+            slowMachineMs);
+        QElapsedTimer stopped;
+        stopped.start();
+        queue.runner()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runner()->isRunning(), slowMachineMs);
+        QCOMPARE(states(queue), (QStringList{"slow.mkv:Cancelled", "hang.mkv:Cancelled"}));
+        // Ended, and reaped, soon after the stop: not left to its ten-minute bound.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(ahead, 0) == -1, slowMachineMs);
+        QVERIFY(stopped.elapsed() < 2 * slowMachineMs);
+        QCOMPARE(m_tools->calls(), QStringList{"slow.mkv"});
+    }
+
     // Closing the window during a batch: ffmpeg is ended and waited for, and its unfinished
     // output removed.
     void destroyedDuringBatch()
