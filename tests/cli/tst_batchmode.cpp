@@ -191,9 +191,9 @@ void TestBatchMode::converts_data()
     QTest::addColumn<bool>("video");
     QTest::addColumn<int>("runs"); // the same command started this many times
 
-    QTest::newRow("files, beside each source")
+    QTest::newRow("files, beside each source, jobs as the machine holds")
         << Sources{{"src/a.mkv", "short.mkv"}, {"src/b c.mkv", "short.mkv"}}
-        << QStringList{"--batch", "src/a.mkv", "@/src/b c.mkv"}
+        << QStringList{"--batch", "--jobs", "auto", "src/a.mkv", "@/src/b c.mkv"}
         << QStringList{"src/Tarnel Converted/a.mp4", "src/Tarnel Converted/b c.mp4"} << true << 1;
     QTest::newRow("a folder twice: its outputs are not sources")
         << Sources{{"src/a.mkv", "short.mkv"}, {"src/sub/b.mkv", "short.mkv"}}
