@@ -15,7 +15,6 @@
 #include <QThread>
 #include <QTimer>
 
-
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -37,18 +36,19 @@ public:
         });
         // Each listed job's probe, followed from its listing: a job's first info is its probe's
         // answer (an empty one when the file cannot be read).
-        connect(list->jobs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-            const auto &jobs = m_queue.list()->jobList();
-            for (int i = first; i <= last && i < jobs.size(); ++i) {
-                Job *job = jobs.at(i).get();
-                m_unprobed.insert(job);
-                connect(job, &Job::infoChanged, this, [this, job] {
-                    if (m_unprobed.remove(job))
-                        startWhenProbed();
-                    disconnect(job, &Job::infoChanged, this, nullptr);
+        connect(list->jobs(), &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) {
+                    const auto &jobs = m_queue.list()->jobList();
+                    for (int i = first; i <= last && i < jobs.size(); ++i) {
+                        Job *job = jobs.at(i).get();
+                        m_unprobed.insert(job);
+                        connect(job, &Job::infoChanged, this, [this, job] {
+                            if (m_unprobed.remove(job))
+                                startWhenProbed();
+                            disconnect(job, &Job::infoChanged, this, nullptr);
+                        });
+                    }
                 });
-            }
-        });
         m_probeBound.setSingleShot(true);
         m_probeBound.setInterval(probeBoundMs);
         connect(&m_probeBound, &QTimer::timeout, this, [this] {
@@ -81,7 +81,8 @@ public:
         // Nobody is there to answer the window's question: the jobs that fit are converted (none
         // when none fits), and the question is told as a warning.
         connect(runner, &BatchRunner::fitQuestionChanged, this, &BatchDriver::fitAsked, Qt::QueuedConnection);
-        connect(runner, &BatchRunner::batchFinished, this, [this] { end(); }, Qt::QueuedConnection);
+        connect(
+            runner, &BatchRunner::batchFinished, this, [this] { end(); }, Qt::QueuedConnection);
     }
 
     void begin(const QList<QUrl> &items)
@@ -150,7 +151,8 @@ private:
         if (question.isEmpty())
             return;
         if (runner->convertFittingTitle().isEmpty()) {
-            m_report.warning(question + QStringLiteral(" — ни один файл не помещается, конвертация не начата"));
+            m_report.warning(question +
+                             QStringLiteral(" — ни один файл не помещается, конвертация не начата"));
             runner->dontStart();
         } else {
             m_report.warning(question + QStringLiteral(" — конвертируются те, что помещаются"));
@@ -227,8 +229,8 @@ int run(int argc, char *argv[], const CommandLine::Parsed &command)
         settings.setOutputDirectory(NativeUrl::fromPath(folder));
     }
     // The window converts one at a time; a batch may run more side by side.
-    queue.runner()->setParallelJobs(options.jobs > 0 ? options.jobs
-                                                     : autoParallelJobs(settings.preset(), QThread::idealThreadCount()));
+    queue.runner()->setParallelJobs(
+        options.jobs > 0 ? options.jobs : autoParallelJobs(settings.preset(), QThread::idealThreadCount()));
 
     const bool terminal = ::isatty(STDOUT_FILENO) == 1;
     BatchReport report(options.json ? BatchReport::Style::Json

@@ -56,15 +56,16 @@ QString BatchReport::bar(double progress, int width)
            QStringLiteral("]");
 }
 
-QString BatchReport::liveLine(const QString &name, double progress, const QString &speed, bool saving, int width)
+QString BatchReport::liveLine(const QString &name, double progress, const QString &speed, bool saving,
+                              int width)
 {
     QString tail;
     if (saving) {
         tail = QStringLiteral("  сохранение на диск…");
     } else {
         const int barWidth = std::clamp(width / 4, 10, 30);
-        tail = QStringLiteral("  ") + bar(progress, barWidth) +
-               QStringLiteral(" %1%").arg(percent(progress), 3);
+        tail =
+            QStringLiteral("  ") + bar(progress, barWidth) + QStringLiteral(" %1%").arg(percent(progress), 3);
         if (!speed.isEmpty())
             tail += QStringLiteral("  ") + speed;
     }
@@ -77,7 +78,10 @@ QString BatchReport::liveLine(const QString &name, double progress, const QStrin
 
 QString BatchReport::summaryLine(const Summary &summary)
 {
-    QString text = QStringLiteral("Готово: %1 из %2, ошибок: %3").arg(summary.done).arg(summary.total).arg(summary.failed);
+    QString text = QStringLiteral("Готово: %1 из %2, ошибок: %3")
+                       .arg(summary.done)
+                       .arg(summary.total)
+                       .arg(summary.failed);
     if (summary.cancelled > 0)
         text += QStringLiteral(", остановлено: %1").arg(summary.cancelled);
     if (summary.notStarted() > 0)
@@ -130,7 +134,8 @@ void BatchReport::draw()
     const int w = std::max(20, width() - 1);
     QByteArray block;
     for (const QPointer<Job> &job : std::as_const(m_running))
-        block += liveLine(job->name(), job->progress(), job->speed(), job->isSaving(), w).toLocal8Bit() + '\n';
+        block +=
+            liveLine(job->name(), job->progress(), job->speed(), job->isSaving(), w).toLocal8Bit() + '\n';
     std::fwrite(block.constData(), 1, size_t(block.size()), m_out);
     std::fflush(m_out);
     m_drawn = int(m_running.size());
@@ -157,7 +162,8 @@ void BatchReport::started(Job *job)
     switch (m_style) {
     case Style::Json:
         m_told.insert(job, 0);
-        json(QStringLiteral("start"), {{QStringLiteral("source"), job->path()}, {QStringLiteral("output"), outputPath(*job)}});
+        json(QStringLiteral("start"),
+             {{QStringLiteral("source"), job->path()}, {QStringLiteral("output"), outputPath(*job)}});
         break;
     case Style::Lines:
         m_told.insert(job, 0);
@@ -188,8 +194,9 @@ void BatchReport::progressed(Job *job)
         if (p / 10 <= m_told.value(job, 0) / 10)
             return;
         m_told.insert(job, p);
-        line(job->speed().isEmpty() ? QStringLiteral("%1: %2%").arg(job->name()).arg(p)
-                                    : QStringLiteral("%1: %2%, %3").arg(job->name()).arg(p).arg(job->speed()));
+        line(job->speed().isEmpty()
+                 ? QStringLiteral("%1: %2%").arg(job->name()).arg(p)
+                 : QStringLiteral("%1: %2%, %3").arg(job->name()).arg(p).arg(job->speed()));
         break;
     case Style::Live:
         if (!m_redraw.isActive())
@@ -210,11 +217,13 @@ void BatchReport::finished(Job *job, Job::State outcome)
                                           {QStringLiteral("output"), output},
                                           {QStringLiteral("size"), double(job->outputSize())}});
         else
-            line(QStringLiteral("Готово: %1 → %2 (%3)").arg(job->path(), output, Numbers::byteSize(job->outputSize())));
+            line(QStringLiteral("Готово: %1 → %2 (%3)")
+                     .arg(job->path(), output, Numbers::byteSize(job->outputSize())));
         break;
     case Job::State::Failed:
         if (m_style == Style::Json)
-            json(QStringLiteral("failed"), {{QStringLiteral("source"), job->path()}, {QStringLiteral("cause"), job->message()}});
+            json(QStringLiteral("failed"),
+                 {{QStringLiteral("source"), job->path()}, {QStringLiteral("cause"), job->message()}});
         else
             line(QStringLiteral("Ошибка: %1 — %2").arg(job->path(), job->message()));
         break;

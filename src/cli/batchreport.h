@@ -60,7 +60,8 @@ public:
     // «[██████░░░░]» `width` cells inside the brackets.
     static QString bar(double progress, int width);
     // One running job's live line, at most `width` characters.
-    static QString liveLine(const QString &name, double progress, const QString &speed, bool saving, int width);
+    static QString liveLine(const QString &name, double progress, const QString &speed, bool saving,
+                            int width);
     // The whole percent, truncated, within 0…100.
     static int percent(double progress);
 

@@ -20,7 +20,8 @@ void onSignal(int)
     timespec now = {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     if (received) {
-        const long long ms = (now.tv_sec - lastSignal.tv_sec) * 1000LL + (now.tv_nsec - lastSignal.tv_nsec) / 1000000;
+        const long long ms =
+            (now.tv_sec - lastSignal.tv_sec) * 1000LL + (now.tv_nsec - lastSignal.tv_nsec) / 1000000;
         if (ms < Interruption::againMs)
             ::_exit(Interruption::status);
     }

@@ -10,10 +10,10 @@
 #include "volumes.h"
 
 #include <QDirIterator>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,7 +97,8 @@ Outcome runTarnel(const QStringList &arguments, const QString &folder)
 QStringList filesBelow(const QString &folder)
 {
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (it.fileInfo().isDir() && !it.fileName().startsWith(QLatin1Char('.')))
@@ -149,7 +150,10 @@ private:
     QString media(const QString &name) const { return m_media.filePath(name); }
     // Copies the suite's clips into the test's own folder: `copies` maps the name there to the clip.
     bool place(const Sources &copies);
-    QString work(const QString &name = {}) const { return name.isEmpty() ? m_work->path() : m_work->filePath(name); }
+    QString work(const QString &name = {}) const
+    {
+        return name.isEmpty() ? m_work->path() : m_work->filePath(name);
+    }
 
     QTemporaryDir m_media;
     std::unique_ptr<QTemporaryDir> m_work;
@@ -186,8 +190,8 @@ bool TestBatchMode::place(const Sources &copies)
 void TestBatchMode::converts_data()
 {
     QTest::addColumn<Sources>("sources");
-    QTest::addColumn<QStringList>("arguments");                  // "@" stands for the work folder
-    QTest::addColumn<QStringList>("outputs");                    // relative to the work folder
+    QTest::addColumn<QStringList>("arguments"); // "@" stands for the work folder
+    QTest::addColumn<QStringList>("outputs");   // relative to the work folder
     QTest::addColumn<bool>("video");
     QTest::addColumn<int>("runs"); // the same command started this many times
 
@@ -222,8 +226,7 @@ void TestBatchMode::converts()
         QVERIFY2(!outcome.crashed && outcome.status == 0, outcome.out + outcome.err);
         QCOMPARE(outcome.err, QByteArray());
         // As many jobs as sources, on the second run too.
-        QCOMPARE(summaryLine(outcome.out),
-                 QStringLiteral("Готово: %1 из %1, ошибок: 0").arg(sources.size()));
+        QCOMPARE(summaryLine(outcome.out), QStringLiteral("Готово: %1 из %1, ошибок: 0").arg(sources.size()));
     }
 
     QStringList expected = outputs;
@@ -255,7 +258,10 @@ void TestBatchMode::failingSourceAmongGood()
     QStringList arguments{"--batch", "--preset", "m4a", "--output", "."};
     if (json)
         arguments << "--json";
-    const Outcome outcome = runTarnel(arguments << "a.mkv" << "broken.mkv" << "b.mkv", work());
+    const Outcome outcome = runTarnel(arguments << "a.mkv"
+                                                << "broken.mkv"
+                                                << "b.mkv",
+                                      work());
     QVERIFY(!outcome.crashed);
     QCOMPARE(outcome.status, 1);
     QCOMPARE(filesBelow(work()), (QStringList{"a.m4a", "a.mkv", "b.m4a", "b.mkv", "broken.mkv"}));
@@ -281,7 +287,8 @@ void TestBatchMode::failingSourceAmongGood()
         QVERIFY2(at >= 0, qPrintable(text));
         cause = text.mid(at + marker.size()).section(QLatin1Char('\n'), 0, 0);
         // The failure's own line came as it happened, with the same cause.
-        QVERIFY(text.contains(QStringLiteral("Ошибка: ") + work("broken.mkv") + QStringLiteral(" — ") + cause));
+        QVERIFY(
+            text.contains(QStringLiteral("Ошибка: ") + work("broken.mkv") + QStringLiteral(" — ") + cause));
     }
     QVERIFY2(cause.size() > 5, qPrintable(cause));
 }
@@ -290,7 +297,8 @@ void TestBatchMode::failingSourceAmongGood()
 // and ends once, in order; a done job names its output and its size as it stands on disk.
 void TestBatchMode::jsonEvents()
 {
-    QVERIFY(place({{"src/a.mkv", "short.mkv"}, {"src/b.mkv", "short.mkv"}, {"src/broken.mkv", "broken.mkv"}}));
+    QVERIFY(
+        place({{"src/a.mkv", "short.mkv"}, {"src/b.mkv", "short.mkv"}, {"src/broken.mkv", "broken.mkv"}}));
     const Outcome outcome = runTarnel({"--batch", "--json", "--preset", "mp3", "src"}, work());
     QVERIFY(!outcome.crashed);
     QCOMPARE(outcome.status, 1);
@@ -347,19 +355,21 @@ void TestBatchMode::usageError_data()
                                     << QStringLiteral("нет пресета «nope»");
     QTest::newRow("unknown track") << QStringList{"--batch", "--track", "fr", "a.mkv"}
                                    << QStringLiteral("дорожка «fr» не из first, rus, eng");
-    QTest::newRow("no jobs") << QStringList{"--batch", "--jobs", "0", "a.mkv"} << QStringLiteral("«--jobs» ждёт число");
+    QTest::newRow("no jobs") << QStringList{"--batch", "--jobs", "0", "a.mkv"}
+                             << QStringLiteral("«--jobs» ждёт число");
     QTest::newRow("jobs in words") << QStringList{"--batch", "--jobs=many", "a.mkv"}
                                    << QStringLiteral("«--jobs» ждёт число");
     QTest::newRow("nothing named") << QStringList{"--batch", "--preset", "mp3"}
                                    << QStringLiteral("не названо ни одного файла или папки");
     QTest::newRow("a batch option without --batch")
-        << QStringList{"--preset", "mp3", "a.mkv"} << QStringLiteral("«--preset» действует только вместе с --batch");
+        << QStringList{"--preset", "mp3", "a.mkv"}
+        << QStringLiteral("«--preset» действует только вместе с --batch");
     QTest::newRow("a value missing") << QStringList{"--batch", "a.mkv", "--output"}
                                      << QStringLiteral("у параметра «--output» нет значения");
     QTest::newRow("no such output folder")
         << QStringList{"--batch", "--output", "nowhere", "a.mkv"} << QStringLiteral("папки «nowhere» нет");
-    QTest::newRow("output is a file") << QStringList{"--batch", "--output", "a.mkv", "a.mkv"}
-                                      << QStringLiteral("«a.mkv» — не папка");
+    QTest::newRow("output is a file")
+        << QStringList{"--batch", "--output", "a.mkv", "a.mkv"} << QStringLiteral("«a.mkv» — не папка");
     QTest::newRow("unknown option") << QStringList{"--batch", "--frobnicate", "a.mkv"}
                                     << QStringLiteral("неизвестный параметр «--frobnicate»");
 }
@@ -388,7 +398,8 @@ void TestBatchMode::listPresets()
     QCOMPARE(lines.size(), Presets::all().size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Preset &preset = Presets::all().at(i);
-        QCOMPARE(lines.at(i), preset.id + QLatin1Char('\t') + preset.name + QLatin1Char('\t') + preset.subtitle);
+        QCOMPARE(lines.at(i),
+                 preset.id + QLatin1Char('\t') + preset.name + QLatin1Char('\t') + preset.subtitle);
     }
 }
 
@@ -404,11 +415,13 @@ void TestBatchMode::parsed_data()
     QTest::addColumn<QList<QByteArray>>("items");
 
     QTest::newRow("defaults") << QStringList{"--batch", "a.mkv"} << Presets::defaultPreset().id
-                              << int(TrackChoice::First) << QByteArray() << 1 << false << QList<QByteArray>{"a.mkv"};
-    QTest::newRow("everything") << QStringList{"x", "--batch", "--preset", "mp3", "--track=rus", "--output", "/o p",
-                                               "--jobs", "3", "--json", "--", "--y"}
-                                << QStringLiteral("mp3") << int(TrackChoice::Russian) << QByteArray("/o p") << 3
-                                << true << QList<QByteArray>{"x", "--y"};
+                              << int(TrackChoice::First) << QByteArray() << 1 << false
+                              << QList<QByteArray>{"a.mkv"};
+    QTest::newRow("everything") << QStringList{"x",           "--batch",  "--preset", "mp3",
+                                               "--track=rus", "--output", "/o p",     "--jobs",
+                                               "3",           "--json",   "--",       "--y"}
+                                << QStringLiteral("mp3") << int(TrackChoice::Russian) << QByteArray("/o p")
+                                << 3 << true << QList<QByteArray>{"x", "--y"};
     QTest::newRow("auto jobs, last value holds")
         << QStringList{"--batch", "--track", "rus", "--track", "eng", "--jobs", "auto", "d"}
         << Presets::defaultPreset().id << int(TrackChoice::English) << QByteArray() << 0 << false
@@ -480,7 +493,8 @@ void TestBatchMode::interrupted()
         return outcome;
     };
     Outcome outcome = interrupt();
-    for (int attempt = 1; times == 2 && attempt < 3 && outcome.out.contains("\"event\":\"summary\""); ++attempt) {
+    for (int attempt = 1; times == 2 && attempt < 3 && outcome.out.contains("\"event\":\"summary\"");
+         ++attempt) {
         qWarning("the stop was over before the second signal came; again");
         QVERIFY(QDir(work("out")).removeRecursively() && QDir().mkpath(work("out")));
         outcome = interrupt();
@@ -522,7 +536,8 @@ void TestBatchMode::terminalLines()
     process.setProcessEnvironment(batchEnvironment());
     process.setWorkingDirectory(work());
     process.setStandardInputFile(QProcess::nullDevice());
-    const QString command = QStringLiteral("'%1' --batch --preset mp3 a.mkv").arg(QStringLiteral(TARNEL_BINARY));
+    const QString command =
+        QStringLiteral("'%1' --batch --preset mp3 a.mkv").arg(QStringLiteral(TARNEL_BINARY));
     process.start(QStringLiteral("script"), {"-qefc", command, "/dev/null"});
     const Outcome outcome = finish(process);
     QCOMPARE(outcome.status, 0);
@@ -561,7 +576,8 @@ void TestBatchMode::jobsSideBySide()
         QHash<QString, QString> outputs;
         for (const QJsonObject &event : outcome.events)
             if (event.value("event") == QStringLiteral("done"))
-                outputs.insert(event.value("source").toString(), QFileInfo(event.value("output").toString()).fileName());
+                outputs.insert(event.value("source").toString(),
+                               QFileInfo(event.value("output").toString()).fileName());
         return outputs;
     };
     QCOMPARE(outputsOf(three), outputsOf(one));
@@ -605,13 +621,15 @@ void TestBatchMode::notAllFit()
     if (!volume.mounted())
         QSKIP(qPrintable(volume.why()));
     QVERIFY(place({{"one.mkv", "long.mkv"}, {"two.mkv", "long.mkv"}}));
-    const Outcome outcome = runTarnel({"--batch", "--preset", "mp3", "--output", volume.path(), "one.mkv", "two.mkv"}, work());
+    const Outcome outcome =
+        runTarnel({"--batch", "--preset", "mp3", "--output", volume.path(), "one.mkv", "two.mkv"}, work());
     QVERIFY(!outcome.crashed);
     QCOMPARE(outcome.status, 1);
     const QString err = QString::fromUtf8(outcome.err);
     QVERIFY2(err.startsWith(warning), qPrintable(err));
-    QVERIFY2(err.contains(outputs.isEmpty() ? QStringLiteral("ни один файл не помещается, конвертация не начата")
-                                            : QStringLiteral("конвертируются те, что помещаются")),
+    QVERIFY2(err.contains(outputs.isEmpty()
+                              ? QStringLiteral("ни один файл не помещается, конвертация не начата")
+                              : QStringLiteral("конвертируются те, что помещаются")),
              qPrintable(err));
     QCOMPARE(summaryLine(outcome.out), QStringLiteral("Готово: %1 из 2, ошибок: 0, не начато: %2")
                                            .arg(outputs.size())
