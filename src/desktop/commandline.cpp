@@ -73,8 +73,8 @@ const QCommandLineOption &listPresetsOption()
 // The options of a batch (--batch itself first).
 const QList<const QCommandLineOption *> &batchOptions()
 {
-    static const QList<const QCommandLineOption *> options{
-        &batchOption(), &presetOption(), &trackOption(), &outputOption(), &jobsOption(), &jsonOption()};
+    static const QList<const QCommandLineOption *> options{&batchOption(), &presetOption(), &trackOption(),
+                                                           &outputOption(), &jobsOption(), &jsonOption()};
     return options;
 }
 
@@ -162,11 +162,12 @@ Parsed parse(const QList<QByteArray> &arguments)
     }
 
     // A value given twice: the last one holds, as with most tools.
-    const auto value = [&parser](const QCommandLineOption &option) { return parser.values(option).value(parser.values(option).size() - 1); };
+    const auto value = [&parser](const QCommandLineOption &option) { return parser.values(option).last(); };
     const bool batch = parser.isSet(batchOption());
     for (const QCommandLineOption *option : batchOptions()) {
         if (!batch && option != &batchOption() && parser.isSet(*option))
-            return fail(QStringLiteral("параметр «%1» действует только вместе с --batch").arg(dashed(option->names().first())));
+            return fail(QStringLiteral("параметр «%1» действует только вместе с --batch")
+                            .arg(dashed(option->names().first())));
     }
     if (!batch)
         return parsed;
