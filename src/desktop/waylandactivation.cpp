@@ -1,8 +1,8 @@
 #include "waylandactivation.h"
 
 #include "desktoplog.h"
-#include "launchfeedback.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +28,57 @@
 #include <utility>
 
 namespace WaylandActivation {
+
+namespace {
+
+void activateNow(QWindow *window, const QString &token)
+{
+    // Qt's Wayland client hands the token to the compositor with the window's activation
+    // request, and takes it out of the environment.
+    qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+    window->requestActivate();
+    qCInfo(lcDesktop) << "asked to be activated with token" << token;
+}
+
+// Activates a window with a token once it is first exposed: the window draws its first frame
+// while its exposure is handled (Qt Quick's render thread holds the window's thread until that
+// frame is handed over), so the request goes out in the next turn of the event loop.
+class ActivateWhenExposed : public QObject
+{
+public:
+    ActivateWhenExposed(QWindow *window, QString token) : QObject(window), m_token(std::move(token))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                activateNow(static_cast<QWindow *>(parent()), m_token);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QString m_token;
+};
+
+} // namespace
+
+void activateWithToken(QWindow *window, const QString &token)
+{
+    if (!window || token.isEmpty())
+        return;
+    if (window->isExposed())
+        activateNow(window, token);
+    else
+        new ActivateWhenExposed(window, token);
+}
 
 #ifdef TARNEL_WAYLAND_ACTIVATION
 
@@ -114,11 +165,11 @@ void send(TokenRequest *request)
         return;
     }
     QPlatformNativeInterface *platform = native();
-    // Qt reads the seat and the serial from its input device, which it has only where the
-    // compositor offers a seat, and which carries a serial only after an input event.
+    // Qt reads the seat and the serial of the last input from its input device, which it has
+    // only where the compositor offers a seat; the serial is 0 before any input.
     wl_seat *seat = nullptr;
     uint32_t serial = 0;
-    if (compositor.hasSeat && LaunchFeedback::lastUserTime() != 0) {
+    if (compositor.hasSeat) {
         seat = static_cast<wl_seat *>(platform->nativeResourceForIntegration("wl_seat"));
         serial = uint32_t(quintptr(platform->nativeResourceForIntegration("serial")));
     }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWindow;
+
 #include <chrono>
 #include <functional>
 
@@ -22,5 +24,10 @@ bool supported();
 // not answer within `wait`. Nothing is ever waited for on this thread.
 void requestToken(std::function<void(const QString &token)> done,
                   std::chrono::milliseconds wait = std::chrono::milliseconds(500));
+
+// Asks for `window` to be activated with `token` (a launch's, or one another program handed
+// over), through Qt's own use of XDG_ACTIVATION_TOKEN. A compositor honours a token only for a
+// window already on the screen: a window not shown yet asks once its first frame is there.
+void activateWithToken(QWindow *window, const QString &token);
 
 } // namespace WaylandActivation

@@ -1,6 +1,6 @@
-// The application's own reveal, from a real click: a window that, when clicked, asks the file
-// manager to show FILE exactly as the window's «Показать в папке» does (Desktop::revealFile,
-// with the time of the user's click tracked as the application tracks it).
+// The application's own reveal, from a real click: a window that, when clicked (or when a key is
+// pressed in it), asks the file manager to show FILE exactly as the window's «Показать в папке»
+// does (Desktop::revealFile, with the user's input tracked as the application tracks it).
 //   reveal_probe FILE [--no-startup-id]
 // With --no-startup-id the same ShowItems call is made with an empty startup id instead (what
 // the application did before), for comparison.
@@ -24,7 +24,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(40, 60, 90)); }
-    void mouseReleaseEvent(QMouseEvent *) override
+    void mouseReleaseEvent(QMouseEvent *) override { reveal(); }
+    void keyReleaseEvent(QKeyEvent *) override { reveal(); }
+
+private:
+    void reveal()
     {
         std::printf("clicked at %u\n", LaunchFeedback::lastUserTime());
         std::fflush(stdout);
@@ -39,7 +43,6 @@ protected:
         QDBusConnection::sessionBus().asyncCall(call);
     }
 
-private:
     QUrl m_file;
     bool m_withId;
 };
