@@ -11,7 +11,8 @@ focus, which gives the application an input event with a serial, as a click does
 1. «Показать в папке» from a key press in a window of the application: the stand-in file manager
    gets a token the compositor issued as the startup id of ShowItems, presents its new window with
    it, and that window has the focus. The same reveal with an empty startup id (as on Wayland
-   before) leaves the file manager's window behind, which shows sway does prevent it.
+   before), or with a token sway did not issue, leaves the file manager's window behind, which
+   shows sway does prevent it.
 2. A launch carrying a token: Tarnel started with XDG_ACTIVATION_TOKEN (one the compositor issued
    for a key press in the probe) has the focus once its window shows, and a second start with a
    fresh token hands it over to the open window, which comes to the front. A start without a
@@ -235,6 +236,19 @@ try:
         fail(f"with an empty startup id the focus went to {describe(f)}: sway does not keep new windows "
              "of the file manager behind, and the case above proves nothing")
     print("reveal with an empty startup id: the file manager's window stays behind", flush=True)
+
+    # A token the compositor did not issue: the window stays behind too, so the focus above came
+    # from a token sway issued.
+    subprocess.run(["dbus-send", "--session", "--dest=org.freedesktop.FileManager1", "--type=method_call",
+                    "--print-reply", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                    f"array:string:file://{film}", f"string:{token[::-1]}"], env=client_env, check=True,
+                   capture_output=True)
+    wait_for("the file manager asked with a made-up token", lambda: lines(fm, r"^presented standin file manager 3$"))
+    time.sleep(1.5)
+    f = focused()
+    if f is None or f.get("pid") != p.pid:
+        fail(f"with a made-up token the focus went to {describe(f)}: sway does not check tokens")
+    print("reveal with a made-up token: the file manager's window stays behind", flush=True)
 
     # 2. Launches: tokens issued for key presses in the probe, kept by the file manager unused.
     keep = os.path.join(work, "token.keep")
