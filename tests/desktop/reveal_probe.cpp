@@ -1,15 +1,17 @@
 // The application's own reveal, from a real click: a window that, when clicked (or when a key is
 // pressed in it), asks the file manager to show FILE exactly as the window's «Показать в папке»
 // does (Desktop::revealFile, with the user's input tracked as the application tracks it).
-//   reveal_probe FILE [--no-startup-id]
+//   reveal_probe FILE [--no-startup-id | --at-start]
 // With --no-startup-id the same ShowItems call is made with an empty startup id instead (what
-// the application did before), for comparison.
+// the application did before), for comparison. With --at-start the probe reveals FILE once,
+// half a second after it starts, with no input at all.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QTimer>
 #include <QUrl>
 
 #include "desktop.h"
@@ -27,7 +29,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override { reveal(); }
     void keyReleaseEvent(QKeyEvent *) override { reveal(); }
 
-private:
+public:
     void reveal()
     {
         std::printf("clicked at %u\n", LaunchFeedback::lastUserTime());
@@ -43,6 +45,7 @@ private:
         QDBusConnection::sessionBus().asyncCall(call);
     }
 
+private:
     QUrl m_file;
     bool m_withId;
 };
@@ -53,10 +56,12 @@ int main(int argc, char *argv[])
     if (argc < 2)
         return 2;
     LaunchFeedback::trackUserTime(&app);
-    Probe probe(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])),
-                !(argc > 2 && qstrcmp(argv[2], "--no-startup-id") == 0));
+    const QByteArray option = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    Probe probe(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])), option != "--no-startup-id");
     probe.setTitle(QStringLiteral("reveal probe"));
     probe.resize(300, 200);
     probe.show();
+    if (option == "--at-start")
+        QTimer::singleShot(500, &probe, [&probe] { probe.reveal(); });
     return app.exec();
 }

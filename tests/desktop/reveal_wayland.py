@@ -17,6 +17,8 @@ focus, which gives the application an input event with a serial, as a click does
    for a key press in the probe) has the focus once its window shows, and a second start with a
    fresh token hands it over to the open window, which comes to the front. A start without a
    token stays behind.
+3. On a compositor without xdg-activation (a headless weston), a reveal still reaches the file
+   manager, with an empty startup id.
 Exits 77 (skipped) when sway or wtype is missing, when sway cannot run here (it says why), or when
 the build has no xdg-activation support.
 """
@@ -290,6 +292,26 @@ try:
     wait_for(f"Tarnel started with a token has the focus once its window shows (focused: {describe(focused())})",
              lambda: (f := focused()) and f.get("app_id") == TARNEL_ID)
     print(f"launch with the token {token}: Tarnel's window has the focus", flush=True)
+
+    # 3. A compositor without xdg-activation (weston 10): the reveal still goes, without a token.
+    if shutil.which("weston"):
+        weston_env = dict(client_env, WAYLAND_DISPLAY="tarnel-weston")
+        start(["weston", "--backend=headless-backend.so", "--socket=tarnel-weston", "--idle-time=0"],
+              weston_env, "weston")
+        wait_for("weston's socket", lambda: os.path.exists(os.path.join(client_runtime, "tarnel-weston")))
+        before = len(lines(fm, r"^shown "))
+        w = start([probe, film, "--at-start"], weston_env, "probe-weston")
+        shown = wait_for("the reveal under weston reached the file manager",
+                         lambda: lines(fm, r"^shown standin file manager \d+ (.*)$")[before:])
+        if shown[0].group(1):
+            fail(f"under weston ShowItems came with a startup id: {shown[0].group(1)!r}")
+        if not lines(w, r".*the compositor offers no xdg-activation"):
+            fail("the probe under weston did not find the compositor without xdg-activation")
+        if lines(w, r".*no activation token from the compositor within"):
+            fail("under weston the reveal waited for a token that could not come")
+        print("weston (no xdg-activation): the reveal goes without waiting, with an empty startup id", flush=True)
+    else:
+        print("weston is not installed: the reveal on a compositor without xdg-activation is not shown", flush=True)
 finally:
     stop_bus()
 cleanup()
