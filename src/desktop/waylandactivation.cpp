@@ -33,10 +33,11 @@ namespace {
 
 void activateNow(QWindow *window, const QString &token)
 {
-    // Qt's Wayland client hands the token to the compositor with the window's activation
-    // request, and takes it out of the environment.
+    // Qt's Wayland client reads the token from the environment while it makes the window's
+    // activation request; it is used up then, and no program started later inherits it.
     qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     window->requestActivate();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     qCInfo(lcDesktop) << "asked to be activated with token" << token;
 }
 
