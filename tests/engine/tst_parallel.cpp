@@ -116,6 +116,7 @@ private slots:
     }
     void cleanup()
     {
+        ConversionRun::setFlushObserverForTesting({});
         m_tools.reset();
         m_dir.reset();
     }
@@ -159,7 +160,18 @@ private slots:
             QVERIFY(waitForProbes(*queue, slowMachineMs));
             BatchWatch watch;
             watch.follow(*queue);
-            QVERIFY(runBatch(*queue, 5 * slowMachineMs));
+            // Each output is flushed, and then its folder (on the volume threads).
+            QMutex lock;
+            QStringList flushed;
+            ConversionRun::setFlushObserverForTesting([&](const QByteArray &path) {
+                QMutexLocker locker(&lock);
+                flushed.append(QFile::decodeName(path));
+            });
+            const bool ran = runBatch(*queue, 5 * slowMachineMs);
+            ConversionRun::setFlushObserverForTesting({});
+            QVERIFY(ran);
+            QCOMPARE(flushed.count(folder), sources.size());
+            QCOMPARE(flushed.size(), 2 * sources.size());
             QVERIFY(watch.outcome);
             QCOMPARE(watch.outcome->done, int(sources.size()));
             QVERIFY(!watch.runningAtEnd); // the batch ends after the last output is saved
