@@ -488,7 +488,7 @@ Item {
             id: ejectButton
             objectName: "ejectButton"
             visible: volumes.ejectOffered && !settings.queue.runner.isRunning
-            title: volumes.ejecting ? "Извлекаю…" : "Извлечь флешку"
+            title: volumes.ejecting ? "Извлекаю…" : volumes.ejectTitle
             systemImage: "eject"
             onClicked: volumes.eject()
         }
