@@ -633,10 +633,12 @@ void TestDesktop::ejectFromTheNotice_data()
     QTest::addColumn<bool>("service"); // udisks2 on the system bus
     QTest::addColumn<bool>("removable");
     QTest::addColumn<bool>("busy");
-    QTest::newRow("stick") << true << true << false;
-    QTest::newRow("busy stick") << true << true << true;
-    QTest::newRow("fixed volume") << true << false << false;
-    QTest::newRow("no udisks2") << false << true << false;
+    QTest::addColumn<bool>("slow"); // udisks2 answers after the notice has stopped waiting for it
+    QTest::newRow("stick") << true << true << false << false;
+    QTest::newRow("busy stick") << true << true << true << false;
+    QTest::newRow("stick, udisks2 slow") << true << true << false << true;
+    QTest::newRow("fixed volume") << true << false << false << false;
+    QTest::newRow("no udisks2") << false << true << false << false;
 }
 
 void TestDesktop::ejectFromTheNotice()
@@ -644,13 +646,17 @@ void TestDesktop::ejectFromTheNotice()
     QFETCH(bool, service);
     QFETCH(bool, removable);
     QFETCH(bool, busy);
+    QFETCH(bool, slow);
 
     using TestVolumes::ImageVolume;
     ImageVolume volume(ImageVolume::Kind::Fat32, 64 * 1024 * 1024, QStringLiteral("CARSTICK"));
     if (!volume.mounted())
         QSKIP(qPrintable(volume.why()));
+    // Slow: the batch's volumes are looked at half a second after the notice stopped waiting.
+    qputenv("UDISKS_STANDIN_SLOW_MS", QByteArray::number(slow ? DesktopSession::ejectLookWaitMs + 500 : 0));
     TestVolumes::UDisksStandIn udisks({{volume.path(), "vfat", "CARSTICK", 16'000'000'000LL, removable, busy}},
                                       service);
+    qunsetenv("UDISKS_STANDIN_SLOW_MS");
     QVERIFY2(udisks.running(), qPrintable(udisks.why()));
     const QString log = udisks.logPath();
     OutputCommit::setFlushObserverForTesting([log](const QByteArray &path) { appendLine(log, "flush " + path); });
@@ -671,21 +677,39 @@ void TestDesktop::ejectFromTheNotice()
         QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
     QVERIFY(QFile::exists(volume.path() + QStringLiteral("/short 1.m4a")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), 1, patience);
-    const QJsonObject notice = services.events("notify").first();
+    const bool offered = service && removable;
+    // Offered: on the batch's notice, or (a machine too busy to look within the notice's wait) on
+    // the notice sent again in its place.
+    if (offered)
+        QTRY_VERIFY_WITH_TIMEOUT(!services.events("notify").isEmpty() &&
+                                     actionsOf(services.events("notify").last()).contains("eject"),
+                                 patience);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), 1, patience);
+    if (slow) {
+        QCOMPARE(services.events("notify").size(), 2);
+        // Sent when its wait was up, then again with the eject once the stick was known.
+        const QJsonObject first = services.events("notify").first();
+        QVERIFY(!actionsOf(first).contains("eject"));
+        QCOMPARE(services.events("notify").last().value("replaces").toInt(), first.value("id").toInt());
+    }
+    const qsizetype sent = services.events("notify").size();
+    const QJsonObject notice = services.events("notify").last();
     QCOMPARE(notice.value("summary").toString(), "Конвертация завершена");
     const QString id = QString::number(notice.value("id").toInt());
     const QStringList actions = actionsOf(notice);
     QVERIFY(actions.contains("reveal"));
     const auto unmounts = [&udisks] { return udisks.calls().filter(QRegularExpression("^(Unmount|PowerOff) ")); };
-    if (!service || !removable) {
+    if (!offered) {
+        QTest::qWait(DesktopSession::ejectLookWaitMs); // nothing comes later either
+        QCOMPARE(services.events("notify").size(), 1);
         QVERIFY2(!actions.contains("eject"), qPrintable(actions.join(' ')));
-        // Asked for anyway (a server that kept an old action): nothing is ejected.
+        // The eject asked for on a notice that did not offer it: nothing is ejected.
         services.send(("action " + id + " eject").toUtf8());
         QTRY_COMPARE_WITH_TIMEOUT(services.events("sent").size(), 1, patience);
         QTest::qWait(500);
         QCOMPARE(unmounts(), QStringList());
-        QCOMPARE(services.events("notify").size(), 1);
+        QCOMPARE(services.events("notify").size(), sent);
         return;
     }
     QCOMPARE(actions.value(actions.indexOf("eject") + 1), "Извлечь флешку");
@@ -696,10 +720,10 @@ void TestDesktop::ejectFromTheNotice()
     QTRY_COMPARE_WITH_TIMEOUT(services.events("sent").size(), 2, patience);
     QTest::qWait(500);
     QCOMPARE(unmounts(), QStringList());
-    QCOMPARE(services.events("notify").size(), 1);
+    QCOMPARE(services.events("notify").size(), sent);
 
     services.send(("action " + id + " eject").toUtf8());
-    QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), 2, patience);
+    QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), sent + 1, patience);
     const QJsonObject told = services.events("notify").last();
     const QStringList calls = udisks.calls();
     const qsizetype unmount = calls.indexOf("Unmount /org/freedesktop/UDisks2/block_devices/standin0");
