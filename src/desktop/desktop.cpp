@@ -2,6 +2,7 @@
 
 #include "desktoplog.h"
 #include "launchfeedback.h"
+#include "waylandactivation.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -98,29 +99,34 @@ void revealFile(const QUrl &file, std::function<void(const QString &)> failed)
         openFolder(QFileInfo(path).absolutePath(), std::move(failed));
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
-                                                       QString::fromLatin1(fileManagerPath),
-                                                       QString::fromLatin1(fileManagerInterface),
-                                                       QStringLiteral("ShowItems"));
-    // The file as a URI (percent-encoded, so any file name passes unchanged) and a startup id
-    // carrying the time of the click that asked for it: the file manager's window then comes to
-    // the front even under a window manager that prevents focus stealing.
-    const QString startupId = LaunchFeedback::startupIdForUserAction(QStringLiteral("ShowItems"),
-                                                                           QFileInfo(path).fileName());
-    call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())} << startupId;
-    qCInfo(lcDesktop) << "asking the file manager to show" << path << "with startup id" << startupId;
-    // Without a file manager the bus answers at once with an error; a hung one is given 5 s.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [path, failed = std::move(failed)](QDBusPendingCallWatcher *w) {
-        if (!w->isError()) {
-            qCInfo(lcDesktop) << "the file manager shows" << path;
-        } else {
-            qCInfo(lcDesktop) << "the file manager did not show" << path << "-" << w->error().message();
-            openFolder(QFileInfo(path).absolutePath(), failed);
-        }
-        w->deleteLater();
-    });
+    // The file as a URI (percent-encoded, so any file name passes unchanged) and the right to come
+    // to the front that the click asking for it gives: a startup id carrying the click's time on
+    // X11, a token from the compositor on Wayland. The file manager's window then comes to the
+    // front even where focus stealing is prevented.
+    auto ask = [bus, path, failed = std::move(failed)](const QString &startupId) mutable {
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
+                                                           QString::fromLatin1(fileManagerPath),
+                                                           QString::fromLatin1(fileManagerInterface),
+                                                           QStringLiteral("ShowItems"));
+        call << QStringList{QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded())} << startupId;
+        qCInfo(lcDesktop) << "asking the file manager to show" << path << "with startup id" << startupId;
+        // Without a file manager the bus answers at once with an error; a hung one is given 5 s.
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                         [path, failed = std::move(failed)](QDBusPendingCallWatcher *w) {
+            if (!w->isError()) {
+                qCInfo(lcDesktop) << "the file manager shows" << path;
+            } else {
+                qCInfo(lcDesktop) << "the file manager did not show" << path << "-" << w->error().message();
+                openFolder(QFileInfo(path).absolutePath(), failed);
+            }
+            w->deleteLater();
+        });
+    };
+    if (WaylandActivation::supported())
+        WaylandActivation::requestToken(std::move(ask));
+    else
+        ask(LaunchFeedback::startupIdForUserAction(QStringLiteral("ShowItems"), QFileInfo(path).fileName()));
 }
 
 } // namespace Desktop

@@ -1,6 +1,7 @@
 #include "launchfeedback.h"
 
 #include "desktoplog.h"
+#include "waylandactivation.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -154,6 +155,10 @@ void capture()
 {
     capturedStartupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     capturedToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    // The token is this launch's alone: used once the window is on the screen, never by Qt
+    // before then (a compositor ignores it for a window not shown yet, and it is used up), nor
+    // inherited by the programs this one starts.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 QVariantMap launchData()
@@ -211,10 +216,6 @@ void activate(QWindow *window, const QVariantMap &platformData)
         return;
     const QString startupId = platformData.value(QStringLiteral("desktop-startup-id")).toString();
     const QString token = platformData.value(QStringLiteral("activation-token")).toString();
-    // Qt's xdg-shell hands XDG_ACTIVATION_TOKEN to the compositor when the window asks to be
-    // activated.
-    if (!token.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
     if (window->windowStates() & Qt::WindowMinimized)
         window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
     window->show();
@@ -223,6 +224,8 @@ void activate(QWindow *window, const QVariantMap &platformData)
     const std::optional<quint32> time = timeOf(startupId.isEmpty() ? token : startupId);
     if (connection && time)
         requestActivation(connection, xcb_window_t(window->winId()), *time);
+    else if (!token.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        WaylandActivation::activateWithToken(window, token);
     else
         window->requestActivate();
     if (startupId.isEmpty())

@@ -22,7 +22,8 @@ namespace LaunchFeedback {
 
 // The ids this process was launched with, read from the environment. Call first thing in main:
 // Qt's X11 plugin removes DESKTOP_STARTUP_ID from the environment while the application object
-// is made.
+// is made. XDG_ACTIVATION_TOKEN is taken out of the environment here: the window uses it once it
+// is on the screen (activate), and no program started later inherits it.
 void capture();
 
 // The ids captured at start, as the platform data of org.freedesktop.Application calls
@@ -43,9 +44,9 @@ QByteArray removeMessage(const QString &startupId);
 void finish(const QString &startupId);
 
 // Shows `window` and asks for the focus on behalf of the launch described by `platformData`
-// (its startup id on X11, its activation token on Wayland), so that a window manager that
-// prevents focus stealing hands the focus over; ends that launch's feedback once the window
-// shows.
+// (its startup id on X11, its activation token on Wayland, used once the window's first frame
+// is on the screen), so that a window manager that prevents focus stealing hands the focus
+// over; ends that launch's feedback once the window shows.
 void activate(QWindow *window, const QVariantMap &platformData);
 
 // Remembers the time of the user's last click or key press in this application (the X server's
