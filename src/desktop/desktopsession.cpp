@@ -234,6 +234,12 @@ void DesktopSession::ejectAsked()
 {
     if (!m_eject)
         return;
+    if (!m_eject->offered() && !m_eject->ejecting()) {
+        // Taken away already by the window's button (a refusal leaves it offered): said again.
+        if (!m_eject->status().isEmpty())
+            m_notifications.show(ejectNotice({UDisks::Ejected::Done, {}}, false));
+        return;
+    }
     m_eject->eject();
     m_ejectAsked = m_ejectAsked || m_eject->ejecting();
 }

@@ -9,6 +9,7 @@
 #include "desktopentry.h"
 #include "sleepinhibitor.h"
 #include "desktopsession.h"
+#include "stickeject.h"
 #include "outputcommit.h"
 #include "volumes.h"
 
@@ -634,11 +635,13 @@ void TestDesktop::ejectFromTheNotice_data()
     QTest::addColumn<bool>("removable");
     QTest::addColumn<bool>("busy");
     QTest::addColumn<bool>("slow"); // udisks2 answers after the notice has stopped waiting for it
-    QTest::newRow("stick") << true << true << false << false;
-    QTest::newRow("busy stick") << true << true << true << false;
-    QTest::newRow("stick, udisks2 slow") << true << true << false << true;
-    QTest::newRow("fixed volume") << true << false << false << false;
-    QTest::newRow("no udisks2") << false << true << false << false;
+    QTest::addColumn<bool>("byWindow"); // ejected by the window's button before the notice's action
+    QTest::newRow("stick") << true << true << false << false << false;
+    QTest::newRow("busy stick") << true << true << true << false << false;
+    QTest::newRow("stick, udisks2 slow") << true << true << false << true << false;
+    QTest::newRow("stick ejected by the window") << true << true << false << false << true;
+    QTest::newRow("fixed volume") << true << false << false << false << false;
+    QTest::newRow("no udisks2") << false << true << false << false << false;
 }
 
 void TestDesktop::ejectFromTheNotice()
@@ -647,6 +650,7 @@ void TestDesktop::ejectFromTheNotice()
     QFETCH(bool, removable);
     QFETCH(bool, busy);
     QFETCH(bool, slow);
+    QFETCH(bool, byWindow);
 
     using TestVolumes::ImageVolume;
     ImageVolume volume(ImageVolume::Kind::Fat32, 64 * 1024 * 1024, QStringLiteral("CARSTICK"));
@@ -722,9 +726,19 @@ void TestDesktop::ejectFromTheNotice()
     QCOMPARE(unmounts(), QStringList());
     QCOMPARE(services.events("notify").size(), sent);
 
+    if (byWindow) {
+        StickEject *eject = StickEject::of(queue.get());
+        QSignalSpy ended(eject, &StickEject::ejectEnded);
+        eject->eject();
+        QVERIFY(ended.wait(patience));
+        QCOMPARE(eject->status(), "Флешку можно вынимать");
+        QCOMPARE(services.events("notify").size(), sent); // the window tells it
+    }
     services.send(("action " + id + " eject").toUtf8());
     QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), sent + 1, patience);
     const QJsonObject told = services.events("notify").last();
+    // Ejected once, whoever asked first; the notice's action then only says so again.
+    QCOMPARE(unmounts().size(), busy ? 1 : 2);
     const QStringList calls = udisks.calls();
     const qsizetype unmount = calls.indexOf("Unmount /org/freedesktop/UDisks2/block_devices/standin0");
     QVERIFY2(unmount >= 0, qPrintable(calls.join('\n')));
