@@ -4,6 +4,7 @@
 #include "desktopentry.h"
 #include "desktoplog.h"
 #include "platformtexts.h"
+#include "stickeject.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -68,10 +69,14 @@ void DesktopNotifications::send(const Notice &notice, bool markup)
         actions << QStringLiteral("default") << PlatformTexts::revealTitle;
         actions << QString::fromLatin1(revealAction) << PlatformTexts::revealTitle;
     }
+    if (notice.offersEject)
+        actions << QString::fromLatin1(ejectAction) << StickEject::title;
+    QString category = notice.category;
+    if (category.isEmpty())
+        category = notice.failure ? QStringLiteral("transfer.error") : QStringLiteral("transfer.complete");
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry::id)},
-        {QStringLiteral("category"),
-         notice.failure ? QStringLiteral("transfer.error") : QStringLiteral("transfer.complete")},
+        {QStringLiteral("category"), category},
     };
     QDBusMessage notify = call("Notify");
     notify << QStringLiteral("Tarnel") << m_lastId << QString::fromLatin1(DesktopEntry::id) << notice.summary
@@ -80,7 +85,10 @@ void DesktopNotifications::send(const Notice &notice, bool markup)
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify, callTimeoutMs), this);
     const QUrl file = notice.file;
     const QString summary = notice.summary;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file, summary](QDBusPendingCallWatcher *w) {
+    const bool offersEject = notice.offersEject;
+    const uint replaced = m_lastId;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, file, summary, offersEject, replaced](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) {
@@ -88,18 +96,49 @@ void DesktopNotifications::send(const Notice &notice, bool markup)
             return;
         }
         const uint id = reply.value();
+        if (const QString server = w->reply().service(); server != m_server) {
+            // Another server (the last one went): the ids of its notices are not ours.
+            m_server = server;
+            m_files.clear();
+            m_ejects.clear();
+        }
         qCInfo(lcDesktop) << "notice" << id << "sent:" << summary << (file.isValid() ? "with" : "without")
-                          << "a file to show";
+                          << "a file to show," << (offersEject ? "with" : "without") << "the eject";
+        if (replaced != 0 && replaced != id) {
+            m_files.remove(replaced);
+            m_ejects.remove(replaced);
+        }
         m_lastId = id;
         if (file.isValid())
             m_files.insert(id, file);
         else
             m_files.remove(id);
+        if (offersEject)
+            m_ejects.insert(id);
+        else
+            m_ejects.remove(id);
     });
 }
 
+bool DesktopNotifications::fromServer() const
+{
+    return calledFromDBus() && !m_server.isEmpty() && message().service() == m_server;
+}
+
+// Signals are broadcast: any connection on the bus may send one that looks like the server's.
 void DesktopNotifications::onActionInvoked(uint id, const QString &action)
 {
+    if (!fromServer()) {
+        qCInfo(lcDesktop) << "action" << action << "for notice" << id << "ignored: not from the notification server";
+        return;
+    }
+    if (action == QLatin1String(ejectAction)) {
+        if (!m_ejects.contains(id))
+            return;
+        qCInfo(lcDesktop) << "notice" << id << "asks to eject the stick";
+        emit ejectAsked();
+        return;
+    }
     if (action != QLatin1String("default") && action != QLatin1String(revealAction))
         return;
     const auto found = m_files.constFind(id);
@@ -111,7 +150,10 @@ void DesktopNotifications::onActionInvoked(uint id, const QString &action)
 
 void DesktopNotifications::onClosed(uint id, uint)
 {
+    if (!fromServer())
+        return;
     m_files.remove(id);
+    m_ejects.remove(id);
     if (id == m_lastId)
         m_lastId = 0;
 }

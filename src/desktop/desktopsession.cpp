@@ -17,6 +17,17 @@ DesktopSession::DesktopSession(ConversionQueue *queue, QWindow *window, QObject 
     m_progressUpdate.setSingleShot(true);
     m_progressUpdate.setInterval(0);
     connect(&m_progressUpdate, &QTimer::timeout, this, &DesktopSession::showProgress);
+    // Made (or found) before the runner's events are followed here: it hears of a batch's end
+    // first, so it is already looking at the batch's volumes when the notice is decided.
+    m_eject = StickEject::of(queue);
+    if (m_eject) {
+        connect(m_eject, &StickEject::lookEnded, this, &DesktopSession::ejectLookEnded);
+        connect(m_eject, &StickEject::ejectEnded, this, &DesktopSession::ejectEnded);
+    }
+    connect(&m_notifications, &DesktopNotifications::ejectAsked, this, &DesktopSession::ejectAsked);
+    m_ejectLookWait.setSingleShot(true);
+    m_ejectLookWait.setInterval(ejectLookWaitMs);
+    connect(&m_ejectLookWait, &QTimer::timeout, this, &DesktopSession::sendBatchNotice);
     BatchRunner *runner = queue->runner();
     connect(runner, &BatchRunner::batchStarted, this, &DesktopSession::batchStarted);
     connect(runner, &BatchRunner::jobStarted, this, &DesktopSession::jobStarted);
@@ -82,6 +93,22 @@ DesktopNotifications::Notice DesktopSession::notice(const BatchOutcome &outcome)
     notice.body = lines.join(QLatin1Char('\n'));
     notice.file = outcome.lastOutput;
     notice.failure = outcome.failed > 0;
+    return notice;
+}
+
+DesktopNotifications::Notice DesktopSession::ejectNotice(const UDisks::EjectResult &result, bool again)
+{
+    DesktopNotifications::Notice notice;
+    if (result.ejected == UDisks::Ejected::Done) {
+        notice.summary = UDisks::ejectText(result); // «Флешку можно вынимать»
+        notice.category = QStringLiteral("device.removed");
+    } else {
+        notice.summary = QStringLiteral("Флешку не извлечь");
+        notice.body = UDisks::ejectText(result);
+        notice.failure = true;
+        notice.category = QStringLiteral("device.error");
+        notice.offersEject = again;
+    }
     return notice;
 }
 
@@ -162,7 +189,61 @@ void DesktopSession::batchFinished(const BatchOutcome &outcome)
     m_inhibitor.release();
     m_launcher.clear();
 
+    m_batchNotice.reset();
+    m_ejectLookWait.stop();
     const bool watched = m_window && m_window->isActive();
-    if (!watched && outcome.total > 0)
-        m_notifications.show(notice(outcome));
+    if (watched || outcome.total <= 0)
+        return;
+    m_batchNotice = notice(outcome);
+    // Whether the eject is offered is known once the batch's volumes have been looked at.
+    if (m_eject && m_eject->looking())
+        m_ejectLookWait.start();
+    else
+        sendBatchNotice();
+}
+
+void DesktopSession::sendBatchNotice()
+{
+    if (!m_batchNotice)
+        return;
+    m_ejectLookWait.stop();
+    DesktopNotifications::Notice notice = *m_batchNotice;
+    notice.offersEject = m_eject && m_eject->offered();
+    m_notifications.show(notice);
+    // Sent again only if a late look offers the eject.
+    if (notice.offersEject || !m_eject || !m_eject->looking())
+        m_batchNotice.reset();
+}
+
+void DesktopSession::ejectLookEnded()
+{
+    if (!m_batchNotice)
+        return;
+    if (m_ejectLookWait.isActive() || (m_eject && m_eject->offered()))
+        sendBatchNotice();
+    else
+        m_batchNotice.reset();
+}
+
+void DesktopSession::ejectAsked()
+{
+    if (!m_eject)
+        return;
+    if (!m_eject->offered() && !m_eject->ejecting()) {
+        // Taken away already by the window's button (a refusal leaves it offered): said again.
+        if (!m_eject->status().isEmpty())
+            m_notifications.show(ejectNotice({UDisks::Ejected::Done, {}}, false));
+        return;
+    }
+    m_eject->eject();
+    m_ejectAsked = m_ejectAsked || m_eject->ejecting();
+}
+
+void DesktopSession::ejectEnded(const UDisks::EjectResult &result)
+{
+    // An eject from the window's button is told by the window.
+    if (!m_ejectAsked)
+        return;
+    m_ejectAsked = false;
+    m_notifications.show(ejectNotice(result, m_eject && m_eject->offered()));
 }

@@ -5,6 +5,8 @@
 #include "desktopnotifications.h"
 #include "launcherentry.h"
 #include "sleepinhibitor.h"
+#include "stickeject.h"
+#include "udisks.h"
 
 #include <QList>
 #include <QObject>
@@ -14,6 +16,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class ApplicationService;
 class ConversionQueue;
@@ -21,8 +24,11 @@ class Job;
 class QWindow;
 
 // The window's life on the desktop while a batch runs: the system is kept awake, the dock shows
-// the batch's progress (all its jobs together, also those converting side by side), and a batch that ends while the window is not the active one is announced
-// with a notification that can show the last output. Follows the batch by the runner's events.
+// the batch's progress (all its jobs together, also jobs converting side by side), and a batch that
+// ends while the window is not the active one is announced with a notification that can show the
+// last output and, when the batch wrote to a stick that can be taken away, eject it (the window's
+// own eject, StickEject); what came of that eject is told by a notice of its own. Follows the batch
+// by the runner's events.
 class DesktopSession : public QObject
 {
     Q_OBJECT
@@ -51,6 +57,13 @@ public:
 
     // The notice for a finished batch.
     static DesktopNotifications::Notice notice(const BatchOutcome &outcome);
+    // The notice that tells what came of an eject asked for from a notice; `again`: it can be
+    // tried again.
+    static DesktopNotifications::Notice ejectNotice(const UDisks::EjectResult &result, bool again);
+
+    // How long the batch's notice waits for its volumes to be looked at (whether to offer the
+    // eject); a look that ends later offers it on the notice then.
+    static constexpr int ejectLookWaitMs = 3000;
 
     const SleepInhibitor &inhibitor() const { return m_inhibitor; }
 
@@ -62,12 +75,20 @@ private:
     void batchFinished(const BatchOutcome &outcome);
     void progressMoved();
     void showProgress();
+    void sendBatchNotice();
+    void ejectLookEnded();
+    void ejectAsked();
+    void ejectEnded(const UDisks::EjectResult &result);
 
     QPointer<ConversionQueue> m_queue;
     QPointer<QWindow> m_window;
     SleepInhibitor m_inhibitor;
     LauncherEntry m_launcher;
     DesktopNotifications m_notifications;
+    QPointer<StickEject> m_eject;
+    std::optional<DesktopNotifications::Notice> m_batchNotice; // the last batch's, until it is sent
+    QTimer m_ejectLookWait;     // the batch's notice waits for its volumes so long at most
+    bool m_ejectAsked = false;  // the eject under way was asked for from a notice
 
     bool m_following = false;
     qint64 m_total = 0;         // the batch's jobs still to be converted or converted

@@ -73,7 +73,11 @@ Item {
         const lost = !focused || !focused.visible || focused === win.contentItem
                 || focused === stopButton || focused === startButton
         let target = null
-        if (queue.runner.isRunning) {
+        if (fitQuestion.visible) {
+            // The start's own question: the keyboard goes to its first answer.
+            if (focusAfterChange !== "" || lost)
+                target = convertFitting.visible ? convertFitting : dontStart
+        } else if (queue.runner.isRunning) {
             if (focusAfterChange === "stop" || lost)
                 target = stopButton
         } else if (focusAfterChange === "start") {
@@ -110,6 +114,9 @@ Item {
             if (settings.queue.runner.isRunning && settings.focusAfterChange === "")
                 settings.doneAtStart = settings.queue.list.doneCount
             // After the buttons have swapped.
+            afterSwap.restart()
+        }
+        function onFitQuestionChanged() {
             afterSwap.restart()
         }
     }
@@ -436,6 +443,7 @@ Item {
                     onClicked: settings.queue.runner.convertFitting()
                 }
                 GhostButton {
+                    id: dontStart
                     objectName: "dontStart"
                     title: "Не начинать"
                     onClicked: settings.queue.runner.dontStart()
@@ -488,7 +496,7 @@ Item {
             id: ejectButton
             objectName: "ejectButton"
             visible: volumes.ejectOffered && !settings.queue.runner.isRunning
-            title: volumes.ejecting ? "Извлекаю…" : "Извлечь флешку"
+            title: volumes.ejecting ? "Извлекаю…" : volumes.ejectTitle
             systemImage: "eject"
             onClicked: volumes.eject()
         }

@@ -4,7 +4,6 @@
 #include "scheduling.h"
 #include "volumetext.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <QSet>
@@ -26,22 +25,12 @@ VolumeStatus::VolumeStatus(QObject *parent) : QObject(parent)
         if (m_factsWatch.property("generation").toULongLong() == m_factsGeneration)
             showFacts(m_factsWatch.result());
     });
-    connect(&m_ejectLook, &QFutureWatcher<QList<Looked>>::finished, this,
-            [this] { ejectLooked(m_ejectLook.result()); });
-    connect(&m_ejectWatch, &QFutureWatcher<UDisks::EjectResult>::finished, this, [this] {
-        const UDisks::EjectResult result = m_ejectWatch.result();
-        // A stick that is gone is not offered again; a refusal can be tried again.
-        setEject(result.ejected != UDisks::Ejected::Done, false, UDisks::ejectText(result));
-        m_refreshSoon.start();
-    });
 }
 
 VolumeStatus::~VolumeStatus()
 {
     // Looks still under way only return values: they end on their own.
-    for (auto *watch : {&m_factsWatch, &m_ejectLook})
-        disconnect(watch, nullptr, this, nullptr);
-    disconnect(&m_ejectWatch, nullptr, this, nullptr);
+    disconnect(&m_factsWatch, nullptr, this, nullptr);
 }
 
 void VolumeStatus::setQueue(ConversionQueue *queue)
@@ -53,7 +42,16 @@ void VolumeStatus::setQueue(ConversionQueue *queue)
         disconnect(m_queue->list(), nullptr, this, nullptr);
         disconnect(m_queue->runner(), nullptr, this, nullptr);
     }
+    if (m_eject)
+        disconnect(m_eject, nullptr, this, nullptr);
     m_queue = queue;
+    m_eject = StickEject::of(queue);
+    if (m_eject) {
+        connect(m_eject, &StickEject::changed, this, &VolumeStatus::ejectChanged);
+        connect(m_eject, &StickEject::lookEnded, this, &VolumeStatus::ejectLookEnded);
+        // A stick taken away: the folder line follows.
+        connect(m_eject, &StickEject::ejectEnded, this, [this] { m_refreshSoon.start(); });
+    }
     if (m_queue) {
         auto soon = [this] { m_refreshSoon.start(); };
         connect(m_queue->settings(), &ConversionSettings::outputDirectoryChanged, this, soon);
@@ -62,21 +60,11 @@ void VolumeStatus::setQueue(ConversionQueue *queue)
             if (m_queue && m_queue->settings()->outputDirectory().isEmpty())
                 m_refreshSoon.start();
         });
-        connect(m_queue->runner(), &BatchRunner::batchStarted, this, [this] {
-            m_batchFolders.clear();
-            setEject(false, false, {});
-        });
-        connect(m_queue->runner(), &BatchRunner::jobFinished, this, [this](Job *job, Job::State outcome) {
-            if (outcome != Job::State::Done)
-                return;
-            const QByteArray folder = NativeUrl::folder(NativeUrl::path(job->outputURL()));
-            if (!folder.isEmpty() && !m_batchFolders.contains(folder) && m_batchFolders.size() < mostFolders)
-                m_batchFolders.append(folder);
-        });
-        connect(m_queue->runner(), &BatchRunner::batchFinished, this, &VolumeStatus::batchFinished);
+        connect(m_queue->runner(), &BatchRunner::batchFinished, this, [this] { m_refreshSoon.start(); });
         m_refreshSoon.start();
     }
     emit queueChanged();
+    emit ejectChanged();
 }
 
 QList<QByteArray> VolumeStatus::destinationFolders() const
@@ -101,33 +89,6 @@ QList<QByteArray> VolumeStatus::destinationFolders() const
     return folders;
 }
 
-QList<VolumeStatus::Looked> VolumeStatus::look(const QList<QByteArray> &folders)
-{
-    QList<Looked> looked;
-    const UDisks::SystemBus systemBus;
-    const QDBusConnection &bus = systemBus.connection();
-    const bool udisks = UDisks::available(bus);
-    QHash<QByteArray, Looked> byMount;
-    for (const QByteArray &folder : folders) {
-        Looked l;
-        l.folder = folder;
-        l.facts = VolumeFacts::read(folder);
-        if (const auto known = byMount.constFind(l.facts.mountPoint); l.facts.found && known != byMount.cend()) {
-            l.facts = known->facts;
-            l.objects = known->objects;
-            l.udisks = known->udisks;
-        } else {
-            if (udisks && l.facts.found) {
-                l.objects = UDisks::complete(bus, l.facts);
-                l.udisks = true;
-            }
-            byMount.insert(l.facts.mountPoint, l);
-        }
-        looked.append(l);
-    }
-    return looked;
-}
-
 void VolumeStatus::refresh()
 {
     const QList<QByteArray> folders = destinationFolders();
@@ -137,7 +98,7 @@ void VolumeStatus::refresh()
         return;
     }
     m_factsWatch.setProperty("generation", m_factsGeneration);
-    m_factsWatch.setFuture(QtConcurrent::run(&Scheduling::volumePool(), [folders] { return look(folders); }));
+    m_factsWatch.setFuture(QtConcurrent::run(&Scheduling::volumePool(), [folders] { return StickEject::look(folders); }));
 }
 
 void VolumeStatus::showFacts(const QList<Looked> &looked)
@@ -184,56 +145,8 @@ void VolumeStatus::updateWarning()
     }
 }
 
-void VolumeStatus::batchFinished()
-{
-    m_refreshSoon.start();
-    if (m_batchFolders.isEmpty())
-        return;
-    const QList<QByteArray> folders = m_batchFolders;
-    m_ejectLook.setFuture(QtConcurrent::run(&Scheduling::volumePool(), [folders] { return look(folders); }));
-}
-
-void VolumeStatus::ejectLooked(const QList<Looked> &looked)
-{
-    m_ejectable.clear();
-    QSet<QString> blocks;
-    for (const Looked &l : looked) {
-        // Only udisks2 can take a stick away safely: without it nothing is offered.
-        if (l.udisks && l.facts.ejectable && !l.objects.block.isEmpty() && !blocks.contains(l.objects.block)) {
-            blocks.insert(l.objects.block);
-            m_ejectable.append(l.objects);
-        }
-    }
-    if (!m_queue || !m_queue->runner()->isRunning())
-        setEject(!m_ejectable.isEmpty(), false, {});
-    emit ejectLookEnded();
-}
-
 void VolumeStatus::eject()
 {
-    if (m_ejecting || m_ejectable.isEmpty() || (m_queue && m_queue->runner()->isRunning()))
-        return;
-    setEject(true, true, {});
-    const QList<UDisks::Objects> volumes = m_ejectable;
-    // Every output of the batch was flushed (file and folder) before its job was done: the
-    // volumes are unmounted only now, one after another.
-    m_ejectWatch.setFuture(QtConcurrent::run(&Scheduling::volumePool(), [volumes] {
-        const UDisks::SystemBus bus;
-        for (const UDisks::Objects &objects : volumes) {
-            const UDisks::EjectResult result = UDisks::eject(bus.connection(), objects);
-            if (result.ejected != UDisks::Ejected::Done)
-                return result;
-        }
-        return UDisks::EjectResult{UDisks::Ejected::Done, {}};
-    }));
-}
-
-void VolumeStatus::setEject(bool offered, bool ejecting, const QString &status)
-{
-    if (m_ejectOffered == offered && m_ejecting == ejecting && m_ejectStatus == status)
-        return;
-    m_ejectOffered = offered;
-    m_ejecting = ejecting;
-    m_ejectStatus = status;
-    emit ejectChanged();
+    if (m_eject)
+        m_eject->eject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversionqueue.h"
+#include "stickeject.h"
 #include "udisks.h"
 #include "volumefacts.h"
 
@@ -16,8 +17,8 @@
 
 // What the settings column says about where the outputs go, and does with it: the destination
 // volume's facts under the folder's name, the head-unit warning, and the offer to eject a stick
-// the last batch wrote to. Volumes are looked at only on background threads; udisks2 is asked where it
-// runs (the eject is offered only then).
+// the last batch wrote to (the queue's StickEject, which the batch's notice offers too). Volumes are
+// looked at only on background threads; udisks2 is asked where it runs (the eject is offered only then).
 class VolumeStatus : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ class VolumeStatus : public QObject
     Q_PROPERTY(bool ejectOffered READ ejectOffered NOTIFY ejectChanged)
     Q_PROPERTY(bool ejecting READ ejecting NOTIFY ejectChanged)
     Q_PROPERTY(QString ejectStatus READ ejectStatus NOTIFY ejectChanged)
+    Q_PROPERTY(QString ejectTitle READ ejectTitle CONSTANT)
 
 public:
     explicit VolumeStatus(QObject *parent = nullptr);
@@ -40,26 +42,19 @@ public:
 
     QString factsLine() const { return m_factsLine; }
     QString warning() const { return m_warning; }
-    bool ejectOffered() const { return m_ejectOffered; }
-    bool ejecting() const { return m_ejecting; }
-    QString ejectStatus() const { return m_ejectStatus; }
+    bool ejectOffered() const { return m_eject && m_eject->offered(); }
+    bool ejecting() const { return m_eject && m_eject->ejecting(); }
+    QString ejectStatus() const { return m_eject ? m_eject->status() : QString(); }
 
-    static inline const QString ejectTitle = QStringLiteral("Извлечь флешку");
+    // The eject's title, the same on the window's button and on the batch's notice.
+    static QString ejectTitle() { return StickEject::title; }
 
     // Looks at the destination volumes again (the window became active: a stick may be in now).
     Q_INVOKABLE void refresh();
     // Unmounts the sticks the last batch wrote to and powers them off.
     Q_INVOKABLE void eject();
 
-    struct Looked
-    {
-        QByteArray folder;
-        VolumeFacts::Facts facts;
-        UDisks::Objects objects;
-        bool udisks = false; // udisks2 answered
-    };
-    // The volume of each folder, completed from udisks2 where it runs. Blocks: a background thread.
-    static QList<Looked> look(const QList<QByteArray> &folders);
+    using Looked = StickEject::Looked;
 
 signals:
     void queueChanged();
@@ -72,9 +67,6 @@ private:
     QList<QByteArray> destinationFolders() const;
     void showFacts(const QList<Looked> &looked);
     void updateWarning();
-    void batchFinished();
-    void ejectLooked(const QList<Looked> &looked);
-    void setEject(bool offered, bool ejecting, const QString &status);
 
     QPointer<ConversionQueue> m_queue;
     QTimer m_refreshSoon;
@@ -83,13 +75,5 @@ private:
     QList<Looked> m_shown;
     QFutureWatcher<QList<Looked>> m_factsWatch;
     quint64 m_factsGeneration = 0;
-
-    // The sticks of the last batch.
-    QList<QByteArray> m_batchFolders;
-    QFutureWatcher<QList<Looked>> m_ejectLook;
-    QList<UDisks::Objects> m_ejectable;
-    QFutureWatcher<UDisks::EjectResult> m_ejectWatch;
-    bool m_ejectOffered = false;
-    bool m_ejecting = false;
-    QString m_ejectStatus;
+    QPointer<StickEject> m_eject;
 };

@@ -11,7 +11,9 @@ on standard output, every call they receive; prints {"event": "ready"} once ever
   --launcher             listens for com.canonical.Unity.LauncherEntry Update signals
   --login1 ADDRESS       org.freedesktop.login1 Manager.Inhibit on the bus at ADDRESS
 
-Commands on standard input, one a line: "action ID KEY" emits ActionInvoked(ID, KEY).
+Commands on standard input, one a line: "action ID KEY" emits ActionInvoked(ID, KEY);
+"spoof ID KEY" emits the same signal, with the same path and interface, from another connection
+that owns no name (as any program on the bus could).
 """
 import argparse
 import json
@@ -175,15 +177,31 @@ def on_update(connection, sender, path, interface, signal, params):
 
 
 def on_command(source, _condition):
-    line = sys.stdin.readline()
-    if not line:
+    # Read what is there, not a line: commands sent together come in one read.
+    data = os.read(sys.stdin.fileno(), 4096)
+    if not data:
         loop.quit()
         return False
-    words = line.split()
-    if words and words[0] == "action":
-        session.emit_signal(None, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                            "ActionInvoked", GLib.Variant("(us)", (int(words[1]), words[2])))
+    state["input"] = state.get("input", b"") + data
+    *lines, state["input"] = state["input"].split(b"\n")
+    for line in lines:
+        words = line.decode().split()
+        if words and words[0] in ("action", "spoof"):
+            sender = session if words[0] == "action" else stranger()
+            sender.emit_signal(None, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                               "ActionInvoked", GLib.Variant("(us)", (int(words[1]), words[2])))
+            sender.flush_sync(None)
+            emit(event="sent", kind=words[0], id=int(words[1]), key=words[2])
     return True
+
+
+def stranger():
+    if "stranger" not in state:
+        state["stranger"] = Gio.DBusConnection.new_for_address_sync(
+            Gio.dbus_address_get_for_bus_sync(Gio.BusType.SESSION, None),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+    return state["stranger"]
 
 
 if options.launcher:

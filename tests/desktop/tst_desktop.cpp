@@ -1,6 +1,7 @@
 // The application's desktop services against stand-in services: notices at the end of a batch the
-// window did not watch, the sleep inhibitor (portal, else logind on a private system bus), the
-// dock's progress, and files named on the command line.
+// window did not watch (and their eject of a stick, against a stand-in udisks2 on a private system
+// bus), the sleep inhibitor (portal, else logind on a private system bus), the dock's progress, and
+// files named on the command line.
 
 #include "commandline.h"
 #include "conversionqueue.h"
@@ -8,6 +9,9 @@
 #include "desktopentry.h"
 #include "sleepinhibitor.h"
 #include "desktopsession.h"
+#include "stickeject.h"
+#include "outputcommit.h"
+#include "volumes.h"
 
 #include <QDBusConnection>
 #include <QDeadlineTimer>
@@ -20,12 +24,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -115,6 +123,25 @@ private:
     QList<QJsonObject> m_events;
 };
 
+// Appends a line to the udisks2 stand-in's log, as the stand-in does (O_APPEND): one order for both.
+void appendLine(const QString &log, const QByteArray &line)
+{
+    const int fd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        const QByteArray text = line + '\n';
+        [[maybe_unused]] const ssize_t n = ::write(fd, text.constData(), size_t(text.size()));
+        ::close(fd);
+    }
+}
+
+QStringList actionsOf(const QJsonObject &notice)
+{
+    QStringList list;
+    for (const QJsonValue &a : notice.value("actions").toArray())
+        list << a.toString();
+    return list;
+}
+
 QList<QUrl> urls(const QStringList &paths)
 {
     QList<QUrl> result;
@@ -147,6 +174,8 @@ private slots:
     void unwatchedBatchIsAnnounced();
     void watchedBatchIsNotAnnounced();
     void stoppedBatchIsAnnounced();
+    void ejectFromTheNotice_data();
+    void ejectFromTheNotice();
 
     void inhibitedWhileBatchRuns_data();
     void inhibitedWhileBatchRuns();
@@ -594,6 +623,146 @@ void TestDesktop::stoppedBatchIsAnnounced()
     QCOMPARE(notice.value("summary").toString(), "Конвертация остановлена");
     QCOMPARE(notice.value("body").toString(), "Готово: 0 из 2 · Отменено: 2");
     QVERIFY(notice.value("actions").toArray().isEmpty()); // nothing to show
+}
+
+// A batch that wrote to a stick udisks2 can take away offers the eject on its notice; the action
+// runs the window's eject (every output flushed, then Unmount, then PowerOff) and tells its outcome
+// in a notice of its own. Signals that only look like the server's, or name another notice, do
+// nothing.
+void TestDesktop::ejectFromTheNotice_data()
+{
+    QTest::addColumn<bool>("service"); // udisks2 on the system bus
+    QTest::addColumn<bool>("removable");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("slow"); // udisks2 answers after the notice has stopped waiting for it
+    QTest::addColumn<bool>("byWindow"); // ejected by the window's button before the notice's action
+    QTest::newRow("stick") << true << true << false << false << false;
+    QTest::newRow("busy stick") << true << true << true << false << false;
+    QTest::newRow("stick, udisks2 slow") << true << true << false << true << false;
+    QTest::newRow("stick ejected by the window") << true << true << false << false << true;
+    QTest::newRow("fixed volume") << true << false << false << false << false;
+    QTest::newRow("no udisks2") << false << true << false << false << false;
+}
+
+void TestDesktop::ejectFromTheNotice()
+{
+    QFETCH(bool, service);
+    QFETCH(bool, removable);
+    QFETCH(bool, busy);
+    QFETCH(bool, slow);
+    QFETCH(bool, byWindow);
+
+    using TestVolumes::ImageVolume;
+    ImageVolume volume(ImageVolume::Kind::Fat32, 64 * 1024 * 1024, QStringLiteral("CARSTICK"));
+    if (!volume.mounted())
+        QSKIP(qPrintable(volume.why()));
+    // Slow: the batch's volumes are looked at half a second after the notice stopped waiting.
+    qputenv("UDISKS_STANDIN_SLOW_MS", QByteArray::number(slow ? DesktopSession::ejectLookWaitMs + 500 : 0));
+    TestVolumes::UDisksStandIn udisks({{volume.path(), "vfat", "CARSTICK", 16'000'000'000LL, removable, busy}},
+                                      service);
+    qunsetenv("UDISKS_STANDIN_SLOW_MS");
+    QVERIFY2(udisks.running(), qPrintable(udisks.why()));
+    const QString log = udisks.logPath();
+    OutputCommit::setFlushObserverForTesting([log](const QByteArray &path) { appendLine(log, "flush " + path); });
+    StandIns services({"--notifications"});
+    QVERIFY(services.waitReady());
+
+    QWindow window; // never shown: not the active window
+    auto queue = std::make_unique<ConversionQueue>();
+    queue->settings()->setPresetId(QStringLiteral("m4a"));
+    queue->settings()->setOutputDirectory(QUrl::fromLocalFile(volume.path()));
+    // Latin names: the FUSE FAT driver refuses others (the kernel's takes them).
+    queue->list()->add(urls({media("short 1.mkv"), media("long.mkv")}));
+    DesktopSession session(queue.get(), &window);
+    const bool ran = runToEnd(*queue);
+    OutputCommit::setFlushObserverForTesting({});
+    QVERIFY(ran);
+    for (const auto &job : queue->list()->jobList())
+        QVERIFY2(job->state() == Job::State::Done, qPrintable(job->message()));
+    QVERIFY(QFile::exists(volume.path() + QStringLiteral("/short 1.m4a")));
+
+    const bool offered = service && removable;
+    // Offered: on the batch's notice, or (a machine too busy to look within the notice's wait) on
+    // the notice sent again in its place.
+    if (offered)
+        QTRY_VERIFY_WITH_TIMEOUT(!services.events("notify").isEmpty() &&
+                                     actionsOf(services.events("notify").last()).contains("eject"),
+                                 patience);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), 1, patience);
+    if (slow) {
+        QCOMPARE(services.events("notify").size(), 2);
+        // Sent when its wait was up, then again with the eject once the stick was known.
+        const QJsonObject first = services.events("notify").first();
+        QVERIFY(!actionsOf(first).contains("eject"));
+        QCOMPARE(services.events("notify").last().value("replaces").toInt(), first.value("id").toInt());
+    }
+    const qsizetype sent = services.events("notify").size();
+    const QJsonObject notice = services.events("notify").last();
+    QCOMPARE(notice.value("summary").toString(), "Конвертация завершена");
+    const QString id = QString::number(notice.value("id").toInt());
+    const QStringList actions = actionsOf(notice);
+    QVERIFY(actions.contains("reveal"));
+    const auto unmounts = [&udisks] { return udisks.calls().filter(QRegularExpression("^(Unmount|PowerOff) ")); };
+    if (!offered) {
+        QTest::qWait(DesktopSession::ejectLookWaitMs); // nothing comes later either
+        QCOMPARE(services.events("notify").size(), 1);
+        QVERIFY2(!actions.contains("eject"), qPrintable(actions.join(' ')));
+        // The eject asked for on a notice that did not offer it: nothing is ejected.
+        services.send(("action " + id + " eject").toUtf8());
+        QTRY_COMPARE_WITH_TIMEOUT(services.events("sent").size(), 1, patience);
+        QTest::qWait(500);
+        QCOMPARE(unmounts(), QStringList());
+        QCOMPARE(services.events("notify").size(), sent);
+        return;
+    }
+    QCOMPARE(actions.value(actions.indexOf("eject") + 1), "Извлечь флешку");
+
+    // Another program's signal with our notice's id, and the server's for a notice not ours.
+    services.send(("spoof " + id + " eject").toUtf8());
+    services.send(("action " + QString::number(id.toInt() + 100) + " eject").toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(services.events("sent").size(), 2, patience);
+    QTest::qWait(500);
+    QCOMPARE(unmounts(), QStringList());
+    QCOMPARE(services.events("notify").size(), sent);
+
+    if (byWindow) {
+        StickEject *eject = StickEject::of(queue.get());
+        QSignalSpy ended(eject, &StickEject::ejectEnded);
+        eject->eject();
+        QVERIFY(ended.wait(patience));
+        QCOMPARE(eject->status(), "Флешку можно вынимать");
+        QCOMPARE(services.events("notify").size(), sent); // the window tells it
+    }
+    services.send(("action " + id + " eject").toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(services.events("notify").size(), sent + 1, patience);
+    const QJsonObject told = services.events("notify").last();
+    // Ejected once, whoever asked first; the notice's action then only says so again.
+    QCOMPARE(unmounts().size(), busy ? 1 : 2);
+    const QStringList calls = udisks.calls();
+    const qsizetype unmount = calls.indexOf("Unmount /org/freedesktop/UDisks2/block_devices/standin0");
+    QVERIFY2(unmount >= 0, qPrintable(calls.join('\n')));
+    // Both outputs were flushed (each file and its folder) before the unmount, nothing after.
+    QVERIFY2(calls.filter(QRegularExpression("^flush ")).size() >= 4, qPrintable(calls.join('\n')));
+    for (qsizetype i = 0; i < unmount; ++i)
+        QVERIFY2(calls.at(i).startsWith("flush "), qPrintable(calls.join('\n')));
+    QCOMPARE(calls.mid(unmount).filter(QRegularExpression("^flush ")), QStringList());
+    if (busy) {
+        QCOMPARE(calls.mid(unmount + 1), QStringList()); // no power-off after a refusal
+        QCOMPARE(told.value("summary").toString(), "Флешку не извлечь");
+        QCOMPARE(told.value("body").toString(),
+                 "Флешка занята: закройте её файлы в других программах и попробуйте снова");
+        QCOMPARE(told.value("hints").toObject().value("category").toString(), "device.error");
+        // It can be tried again from the notice that told it.
+        QCOMPARE(actionsOf(told), (QStringList{"eject", "Извлечь флешку"}));
+    } else {
+        QCOMPARE(calls.mid(unmount + 1), QStringList{"PowerOff /org/freedesktop/UDisks2/drives/Standin0"});
+        QCOMPARE(told.value("summary").toString(), "Флешку можно вынимать");
+        QCOMPARE(told.value("hints").toObject().value("category").toString(), "device.removed");
+        QCOMPARE(actionsOf(told), QStringList());
+    }
+    // The outcome notice takes the batch's notice's place.
+    QCOMPARE(told.value("replaces").toInt(), id.toInt());
 }
 
 // ---- no sleep during a batch ----

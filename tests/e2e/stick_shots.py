@@ -59,13 +59,17 @@ time.sleep(2.0)
 if mode != "still":
     # The films' probes answer first: their lengths make the estimates.
     def probed():
-        rows = [n for n in walk(window) if n.getRoleName() == "list item" and (n.name or "").startswith("Фильм ")]
+        rows = [n for n in walk(window) if n.getRoleName() == "list item" and (n.name or "").startswith(("Фильм ", "Film "))]
         return rows and all("0:08" in (n.description or "") for n in rows)
     wait_for("the films probed", probed, 240.0)
     press(wait_for("«Конвертировать»", lambda: find(window, "push button", "Конвертировать")))
 if mode == "question":
     wait_for("the question", lambda: next(
         (n for n in walk(window) if (n.name or "").startswith("Поместятся") and has(n, pyatspi.STATE_SHOWING)), None))
+    # The keyboard is on the question's first answer.
+    wait_for("the keyboard on «Конвертировать N»", lambda: next(
+        (n for n in walk(window) if n.getRoleName() == "push button" and (n.name or "").startswith("Конвертировать ")
+         and has(n, pyatspi.STATE_FOCUSED)), None), 10.0)
 if mode == "eject":
     eject = wait_for("«Извлечь флешку»", lambda: find(window, "push button", "Извлечь флешку"), 400.0)
 shot(window, path)

@@ -6,7 +6,8 @@
 # Each volume is a block device /org/freedesktop/UDisks2/block_devices/standinN (Block, Filesystem)
 # on a drive /org/freedesktop/UDisks2/drives/StandinN (Drive). Filesystem.Unmount appends
 # "Unmount <block path>" to LOG (and refuses with DeviceBusy for a busy volume); Drive.PowerOff
-# appends "PowerOff <drive path>". Prints "ready" once the name is owned.
+# appends "PowerOff <drive path>". Prints "ready" once the name is owned. UDISKS_STANDIN_SLOW_MS in
+# the environment: GetManagedObjects answers that late (a daemon slow to answer).
 import os
 import sys
 
@@ -85,7 +86,14 @@ def managed_objects():
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
     if interface == "org.freedesktop.DBus.ObjectManager" and method == "GetManagedObjects":
-        invocation.return_value(managed_objects())
+        slow = int(os.environ.get("UDISKS_STANDIN_SLOW_MS", "0"))
+        if slow > 0:
+            def answer():
+                invocation.return_value(managed_objects())
+                return False
+            GLib.timeout_add(slow, answer)
+        else:
+            invocation.return_value(managed_objects())
         return
     for v in volumes:
         if method == "Unmount" and path == v["block"]:
