@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
@@ -96,5 +97,6 @@ private:
     // The jobs started and not finished: converting (one, or several side by side), or converted
     // and their output being saved while the next converts (each counts as whole then).
     QList<QPointer<Job>> m_started;
+    QSet<const Job *> m_converted; // of them, those whose output has begun to be saved
     QTimer m_progressUpdate;    // the dock's next update
 };
