@@ -120,6 +120,7 @@ void DesktopSession::batchStarted(int jobs)
     m_total = jobs;
     m_finishedCount = 0;
     m_started.clear();
+    m_converted.clear();
     m_inhibitor.acquire();
     showProgress();
 }
@@ -131,7 +132,12 @@ void DesktopSession::jobStarted(Job *job)
     m_started.append(job);
     // Only the jobs converting now report their progress.
     connect(job, &Job::progressChanged, this, &DesktopSession::progressMoved);
-    connect(job, &Job::savingChanged, this, &DesktopSession::progressMoved);
+    // Once its output is being saved it counts as whole, until it finishes.
+    connect(job, &Job::savingChanged, this, [this, job] {
+        if (job->isSaving())
+            m_converted.insert(job);
+        progressMoved();
+    });
     progressMoved();
 }
 
@@ -141,6 +147,7 @@ void DesktopSession::jobFinished(Job *job)
         return;
     if (m_started.removeOne(job))
         job->disconnect(this);
+    m_converted.remove(job);
     ++m_finishedCount;
     progressMoved();
 }
@@ -166,9 +173,8 @@ void DesktopSession::showProgress()
         return;
     double sum = double(m_finishedCount);
     for (const QPointer<Job> &job : std::as_const(m_started)) {
-        // Converted, its output being saved: whole.
         if (job && job->state() == Job::State::Running)
-            sum += job->isSaving() ? 1.0 : job->progress();
+            sum += m_converted.contains(job.data()) ? 1.0 : job->progress();
     }
     m_launcher.show(sum / m_total, m_total - m_finishedCount);
 }
@@ -186,6 +192,7 @@ void DesktopSession::batchFinished(const BatchOutcome &outcome)
         if (job)
             job->disconnect(this);
     m_started.clear();
+    m_converted.clear();
     m_inhibitor.release();
     m_launcher.clear();
 

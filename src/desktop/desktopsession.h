@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
@@ -24,11 +25,11 @@ class Job;
 class QWindow;
 
 // The window's life on the desktop while a batch runs: the system is kept awake, the dock shows
-// the batch's progress (all its jobs together, also those converting side by side), and a batch
-// that ends while the window is not the active one is announced with a notification that can show
-// the last output and, when the batch wrote to a stick that can be taken away, eject it (the
-// window's own eject, StickEject); what came of that eject is told by a notice of its own. Follows
-// the batch by the runner's events.
+// the batch's progress (all its jobs together, also jobs converting side by side), and a batch that
+// ends while the window is not the active one is announced with a notification that can show the
+// last output and, when the batch wrote to a stick that can be taken away, eject it (the window's
+// own eject, StickEject); what came of that eject is told by a notice of its own. Follows the batch
+// by the runner's events.
 class DesktopSession : public QObject
 {
     Q_OBJECT
@@ -96,5 +97,6 @@ private:
     // The jobs started and not finished: converting (one, or several side by side), or converted
     // and their output being saved while the next converts (each counts as whole then).
     QList<QPointer<Job>> m_started;
+    QSet<const Job *> m_converted; // of them, those whose output has begun to be saved
     QTimer m_progressUpdate;    // the dock's next update
 };
