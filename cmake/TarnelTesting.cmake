@@ -22,7 +22,9 @@ function(tarnel_add_test)
 endfunction()
 
 function(tarnel_add_qml_test)
-  cmake_parse_arguments(T "" "NAME;QML_DIR;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  # OWN_DISPLAY: the tests (file names without .qml) that run on an X server of their own, where
+  # what they check depends on no other window on the screen.
+  cmake_parse_arguments(T "" "NAME;QML_DIR;TIMEOUT" "SOURCES;LIBS;OWN_DISPLAY" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
@@ -33,7 +35,12 @@ function(tarnel_add_qml_test)
   file(GLOB qml_tests RELATIVE ${T_QML_DIR} CONFIGURE_DEPENDS ${T_QML_DIR}/tst_*.qml)
   foreach(qml ${qml_tests})
     get_filename_component(base ${qml} NAME_WE)
-    add_test(NAME ${T_NAME}_${base} COMMAND ${T_NAME} -input ${T_QML_DIR}/${qml})
+    if(base IN_LIST T_OWN_DISPLAY)
+      add_test(NAME ${T_NAME}_${base}
+               COMMAND ${PROJECT_SOURCE_DIR}/tests/desktop/own-display $<TARGET_FILE:${T_NAME}> -input ${T_QML_DIR}/${qml})
+    else()
+      add_test(NAME ${T_NAME}_${base} COMMAND ${T_NAME} -input ${T_QML_DIR}/${qml})
+    endif()
     set_tests_properties(${T_NAME}_${base} PROPERTIES TIMEOUT ${T_TIMEOUT})
   endforeach()
 endfunction()
