@@ -24,6 +24,13 @@ public:
         qint64 size = 1000;
         qint64 modifiedNs = 5'000'000'000;
         QByteArray film; // empty: the film of its inode
+
+        static Entry ofInode(quint64 inode)
+        {
+            Entry entry;
+            entry.inode = inode;
+            return entry;
+        }
     };
     QHash<QByteArray, Entry> entries;
 
@@ -273,8 +280,8 @@ private slots:
     void ownOutputReplacedSince()
     {
         TableDisk disk;
-        disk.entries.insert("/V/Film.mkv", {1, {}});
-        disk.entries.insert("/V/Film.mp4", {2, {}});
+        disk.entries.insert("/V/Film.mkv", TableDisk::Entry::ofInode(1));
+        disk.entries.insert("/V/Film.mp4", TableDisk::Entry::ofInode(2));
         OutputNaming naming(disk);
         naming.addSource({1, 1});
         QVERIFY(naming.beginWriting("/V/Film.mp4", "/V/Film.mkv", "mp4_720"));
@@ -295,7 +302,7 @@ private slots:
         const QByteArray base = QString(126, QChar(0x0444)).toUtf8() + "ab"; // 254 bytes
         const QByteArray source = "/V/" + base + ".mkv";
         TableDisk disk;
-        disk.entries.insert(source, {1, {}});
+        disk.entries.insert(source, TableDisk::Entry::ofInode(1));
         OutputNaming naming(disk);
         naming.addSource({1, 1});
         const OutputNaming::Destination plain = naming.decide(source, "mp4_720", "mp4", "/out");
@@ -303,7 +310,7 @@ private slots:
         QVERIFY2(plainName.size() >= 254 && plainName.size() <= 255 && plainName.endsWith(".mp4"),
                  plainName.constData());
         QCOMPARE(QString::fromUtf8(plainName).toUtf8(), plainName); // no character cut through
-        disk.entries.insert(plain.path, {2, {}});
+        disk.entries.insert(plain.path, TableDisk::Entry::ofInode(2));
         const OutputNaming::Destination next = naming.decide(source, "mp4_720", "mp4", "/out");
         const QByteArray name = NativeUrl::fileName(next.path);
         QVERIFY2(name.size() <= 255 && name.endsWith(" (Tarnel).mp4"), name.constData());
@@ -320,9 +327,9 @@ private slots:
     void listedSourcesAndTakenNames()
     {
         TableDisk disk;
-        disk.entries.insert("/V/Film.mkv", {1, {}});
-        disk.entries.insert("/V/Film.mp4", {2, {}});
-        disk.entries.insert("/V/x.mkv", {3, {}});
+        disk.entries.insert("/V/Film.mkv", TableDisk::Entry::ofInode(1));
+        disk.entries.insert("/V/Film.mp4", TableDisk::Entry::ofInode(2));
+        disk.entries.insert("/V/x.mkv", TableDisk::Entry::ofInode(3));
         OutputNaming naming(disk);
         naming.addSource({1, 2});
         naming.addSource({1, 2});
