@@ -441,6 +441,15 @@ private slots:
     {
         const QString media = m_dir->filePath("real.mkv");
         QVERIFY(makeVideo(media));
+        {
+            // The probes of earlier cases may still hold every place of the line of probes on a
+            // loaded machine; a job taken out while it waits for a place is rightly never probed.
+            // One answer here frees a place for the job below, which then starts at once.
+            ConversionQueue before;
+            before.list()->add({url(media)});
+            QSignalSpy answered(before.list()->jobList().at(0).get(), &Job::infoChanged);
+            QVERIFY(answered.wait(2 * slowMachineMs));
+        }
         ConversionQueue queue;
         queue.list()->add({url(media)});
         QPointer<Job> job = queue.list()->jobList().at(0).get();

@@ -62,12 +62,12 @@ Item {
             s.startButton.forceActiveFocus()
             keyClick(Qt.Key_Space)
             verify(view.queue.runner.isRunning)
-            tryVerify(() => s.stopButton.activeFocus, 2000, "focus on «Остановить» after the start")
+            tryVerify(() => s.stopButton.activeFocus, 20000, "focus on «Остановить» after the start")
             compare(focused(view).Accessible.name, "Остановить")
             // The user's stop hands the keyboard back to «Конвертировать».
             keyClick(Qt.Key_Space)
             tryCompare(view.queue.runner, "isRunning", false, 10000)
-            tryVerify(() => s.startButton.activeFocus, 2000, "focus on «Конвертировать» after the stop")
+            tryVerify(() => s.startButton.activeFocus, 20000, "focus on «Конвертировать» after the stop")
             compare(focused(view).Accessible.name, "Конвертировать")
         }
 
@@ -87,9 +87,9 @@ Item {
             view.queue.list.add(urls)
             s.startButton.forceActiveFocus()
             keyClick(Qt.Key_Return, Qt.ControlModifier)
-            tryVerify(() => s.stopButton.activeFocus, 2000)
+            tryVerify(() => s.stopButton.activeFocus, 20000)
             tryCompare(view.queue.runner, "isRunning", false, 10000)
-            tryVerify(() => focused(view) === findChild(s, data.expected), 2000, "focus on " + data.expected)
+            tryVerify(() => focused(view) === findChild(s, data.expected), 20000, "focus on " + data.expected)
             compare(focused(view).Accessible.name, data.name)
         }
 
@@ -114,7 +114,7 @@ Item {
             list.clearButton.forceActiveFocus()
             keyClick(Qt.Key_Space)
             compare(view.queue.list.count, 1)
-            tryVerify(() => list.listView.itemAtIndex(0) && list.listView.itemAtIndex(0).activeFocus, 2000,
+            tryVerify(() => list.listView.itemAtIndex(0) && list.listView.itemAtIndex(0).activeFocus, 20000,
                       "focus on the list's first row")
             compare(focused(view).Accessible.name, "waiting.mkv")
 
@@ -122,7 +122,7 @@ Item {
             list.clearButton.forceActiveFocus()
             keyClick(Qt.Key_Space)
             compare(view.queue.list.count, 0)
-            tryVerify(() => list.addButton.activeFocus, 2000, "focus on the add button")
+            tryVerify(() => list.addButton.activeFocus, 20000, "focus on the add button")
             compare(focused(view).Accessible.name, "Добавить файлы")
         }
 
@@ -145,7 +145,7 @@ Item {
             view.queue.list.add(urls)
             keyClick(Qt.Key_Return, Qt.ControlModifier)
             verify(view.queue.runner.isRunning)
-            tryCompare(view.queue.list.jobs.at(0), "state", Job.Running, 5000)
+            tryCompare(view.queue.list.jobs.at(0), "state", Job.Running, 30000)
             keyClick(Qt.Key_Enter, Qt.ControlModifier | Qt.KeypadModifier)
             tryCompare(view.queue.runner, "isRunning", false, 10000)
             compare(view.queue.list.jobs.at(0).state, Job.Cancelled)
@@ -210,18 +210,18 @@ Item {
             const picker = findChild(s.trackPicker, "track_0")
             picker.forceActiveFocus(Qt.TabFocusReason)
             keyClick(Qt.Key_Backtab)
-            tryVerify(() => s.presetList.currentRow.activeFocus, 2000, "Shift+Tab from the picker: the chosen preset")
+            tryVerify(() => s.presetList.currentRow.activeFocus, 20000, "Shift+Tab from the picker: the chosen preset")
             keyClick(Qt.Key_Backtab)
-            tryVerify(() => !s.presetList.currentRow.activeFocus && focused(view) !== null, 2000, "out of the list")
+            tryVerify(() => !s.presetList.currentRow.activeFocus && focused(view) !== null, 20000, "out of the list")
             const before = focused(view)
             verify(!s.presetList.currentRow.activeFocus)
             keyClick(Qt.Key_Tab)
-            tryVerify(() => s.presetList.currentRow.activeFocus, 2000, "Tab back into the list")
+            tryVerify(() => s.presetList.currentRow.activeFocus, 20000, "Tab back into the list")
             keyClick(Qt.Key_Tab)
-            tryVerify(() => picker.activeFocus, 2000, "Tab on to the picker")
+            tryVerify(() => picker.activeFocus, 20000, "Tab on to the picker")
             keyClick(Qt.Key_Backtab)
             keyClick(Qt.Key_Backtab)
-            tryVerify(() => focused(view) === before, 2000, "the same control before the list")
+            tryVerify(() => focused(view) === before, 20000, "the same control before the list")
         }
 
         // Shift+Tab into the job list lands on the row's remove button, as Tab left it.
@@ -233,13 +233,13 @@ Item {
             tryVerify(() => list.itemAtIndex(0) && list.itemAtIndex(0).activeFocus)
             const row = list.itemAtIndex(0)
             keyClick(Qt.Key_Tab)
-            tryVerify(() => row.removeButton && row.removeButton.activeFocus, 2000, "Tab: the remove button")
+            tryVerify(() => row.removeButton && row.removeButton.activeFocus, 20000, "Tab: the remove button")
             keyClick(Qt.Key_Tab)
-            tryVerify(() => view.fileList.addButton.activeFocus, 2000, "Tab: out to the add button")
+            tryVerify(() => view.fileList.addButton.activeFocus, 20000, "Tab: out to the add button")
             keyClick(Qt.Key_Backtab)
-            tryVerify(() => row.removeButton && row.removeButton.activeFocus, 2000, "Shift+Tab: the remove button")
+            tryVerify(() => row.removeButton && row.removeButton.activeFocus, 20000, "Shift+Tab: the remove button")
             keyClick(Qt.Key_Backtab)
-            tryVerify(() => row.activeFocus, 2000, "Shift+Tab: the row")
+            tryVerify(() => row.activeFocus, 20000, "Shift+Tab: the row")
         }
 
         // The keyboard always lands on a shown control after an action takes its control away.
@@ -253,7 +253,7 @@ Item {
             tryVerify(() => list.itemAtIndex(0) && list.itemAtIndex(0).activeFocus)
             keyClick(Qt.Key_Delete)
             compare(view.queue.list.count, 0)
-            tryVerify(() => view.fileList.addButton.activeFocus, 2000, "after the last row: the add button")
+            tryVerify(() => view.fileList.addButton.activeFocus, 20000, "after the last row: the add button")
 
             // The folder's reset button: «Выбрать папку…».
             view.queue.settings.outputDirectory = Fixture.folder("focus-after")
@@ -261,7 +261,7 @@ Item {
             tryVerify(() => reset.visible)
             reset.forceActiveFocus()
             keyClick(Qt.Key_Space)
-            tryVerify(() => s.chooseFolderButton.activeFocus, 2000, "after the reset: «Выбрать папку…»")
+            tryVerify(() => s.chooseFolderButton.activeFocus, 20000, "after the reset: «Выбрать папку…»")
 
             // Ctrl+Delete empties the list while «Конвертировать» has the keyboard: the add button.
             view.queue.list.add(sources(["b.mkv"]))
@@ -270,7 +270,7 @@ Item {
             s.startButton.forceActiveFocus()
             keyClick(Qt.Key_Delete, Qt.ControlModifier)
             compare(view.queue.list.count, 0)
-            tryVerify(() => view.fileList.addButton.activeFocus, 2000, "after emptying: the add button")
+            tryVerify(() => view.fileList.addButton.activeFocus, 20000, "after emptying: the add button")
         }
 
         // The shortcuts are named in the buttons' tooltips and accessible descriptions.

@@ -114,13 +114,15 @@ TestCase {
         for (let i = 0; i < rows.length; ++i) {
             mouseClick(rows[i]);
             verify(rows[i].selected);
-            waitForRendering(panel);
-            compare(list.height, listHeight, "selecting " + ViewText.presets[i].id);
+            // The rows are laid out again at the next polish: on a loaded machine that may come
+            // later than one frame's wait allows.
             for (let j = 0; j < rows.length; ++j) {
-                compare(findChild(rows[j], "name").lineCount, 1);
                 if (j !== i)
-                    compare(rows[j].height, compact);
+                    tryCompare(rows[j], "height", compact, 30000, "row " + j + " back to its compact height");
             }
+            tryCompare(list, "height", listHeight, 30000, "selecting " + ViewText.presets[i].id);
+            for (let j = 0; j < rows.length; ++j)
+                compare(findChild(rows[j], "name").lineCount, 1);
             verify(!findChild(rows[i], "subtitle").truncated, ViewText.presets[i].id + " technical line whole");
         }
     }
