@@ -58,6 +58,12 @@ Item {
         const win = view.Window.window
         if (!win || !win.active || failureDetails.opened || hasOpenDialog())
             return
+        // Start and stop swapping hand the keyboard on themselves; on a busy machine their turn
+        // may come after this check's.
+        if (settings.handingKeyboardOn) {
+            focusCheck.restart()
+            return
+        }
         const item = win.activeFocusItem
         const nowhere = !item || item === win.contentItem
         let shown = !nowhere && item.enabled

@@ -107,6 +107,9 @@ Item {
         interval: 0
         onTriggered: settings.chooseMainAction()
     }
+    // True from a start, stop or question until the keyboard has been handed to the control that
+    // replaces the one that went: nobody else moves it meanwhile.
+    readonly property bool handingKeyboardOn: afterSwap.running
 
     Connections {
         target: settings.queue.runner
