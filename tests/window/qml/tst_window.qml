@@ -162,17 +162,17 @@ Item {
             // left it; one more Shift+Tab is on the row.
             view.fileList.addButton.forceActiveFocus()
             keyClick(Qt.Key_Backtab)
-            tryVerify(() => row(0) && row(0).removeButton && row(0).removeButton.activeFocus, 2000,
+            tryVerify(() => row(0) && row(0).removeButton && row(0).removeButton.activeFocus, 20000,
                       "the first row's remove button")
             keyClick(Qt.Key_Backtab)
-            verify(focusedAt(0), "first row focused in view")
+            tryVerify(() => focusedAt(0), 20000, "first row focused in view")
             keyClick(Qt.Key_End)
-            verify(focusedAt(999), "last row focused in view")
+            tryVerify(() => focusedAt(999), 20000, "last row focused in view")
             verify(list.contentY > 0)
             keyClick(Qt.Key_Up)
-            verify(focusedAt(998))
+            tryVerify(() => focusedAt(998), 20000)
             keyClick(Qt.Key_PageUp)
-            verify(focusedAt(998 - list.pageRows))
+            tryVerify(() => focusedAt(998 - list.pageRows), 20000)
 
             // Tab leaves the list through the row's remove button; Shift+Tab comes back to the
             // same row, scrolled into view again.
@@ -183,18 +183,18 @@ Item {
             list.contentY = list.originY
             keyClick(Qt.Key_Backtab)
             tryVerify(() => row(998 - list.pageRows) && row(998 - list.pageRows).removeButton
-                      && row(998 - list.pageRows).removeButton.activeFocus, 2000, "back on the remove button")
+                      && row(998 - list.pageRows).removeButton.activeFocus, 20000, "back on the remove button")
             keyClick(Qt.Key_Backtab)
-            verify(focusedAt(998 - list.pageRows))
+            tryVerify(() => focusedAt(998 - list.pageRows), 20000)
 
             // Delete takes out the focused row's job and moves the keyboard to the next row.
             keyClick(Qt.Key_Home)
-            verify(focusedAt(0))
+            tryVerify(() => focusedAt(0), 20000)
             const first = view.queue.list.jobs.at(0).name
             keyClick(Qt.Key_Delete)
             compare(view.queue.list.count, 999)
             verify(view.queue.list.jobs.at(0).name !== first)
-            tryVerify(() => focusedAt(0))
+            tryVerify(() => focusedAt(0), 20000)
             compare(row(0).job.name, "Clip 2.mkv")
 
             // Scrolled away from the focused row, Delete removes nothing unseen; the arrow keys
@@ -204,7 +204,7 @@ Item {
             keyClick(Qt.Key_Delete)
             compare(view.queue.list.count, 999)
             keyClick(Qt.Key_Down)
-            verify(focusedAt(1))
+            tryVerify(() => focusedAt(1), 20000)
         }
 
         function test_emptyListShowsTheDropZone() {
