@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 # caches there; `make uninstall` removes what it copied. The same Release build as the package's.
 PREFIX ?= /usr/local
 # `make test` builds and runs the suite in a folder of its own, with assertions and sanitizers on
-# (tests/README.md); `make run`, `make build` and `make bench` keep the plain build in BUILD.
+# (README.md, «The checked test build»); `make run`, `make build` and `make bench` keep the plain build in BUILD.
 TEST_BUILD ?= build-test
 INSTALL_BUILD ?= $(PACKAGE_BUILD)
 # `make package` builds the Debian package in its own release build, without tests.
