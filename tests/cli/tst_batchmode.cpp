@@ -606,10 +606,17 @@ void TestBatchMode::notAllFit_data()
     QTest::addColumn<qint64>("volumeBytes");
     QTest::addColumn<QStringList>("outputs");
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("jobs");
     QTest::newRow("one of two fits") << qint64(7) * 1024 * 1024 << QStringList{"one.mp3"}
-                                     << QStringLiteral("tarnel: Поместятся 1 из 2 файлов: нужно до ");
+                                     << QStringLiteral("tarnel: Поместятся 1 из 2 файлов: нужно до ")
+                                     << QStringLiteral("1");
+    // A free place beside the first job does not let the one that does not fit start.
+    QTest::newRow("one of two fits, three jobs side by side")
+        << qint64(7) * 1024 * 1024 << QStringList{"one.mp3"}
+        << QStringLiteral("tarnel: Поместятся 1 из 2 файлов: нужно до ") << QStringLiteral("3");
     QTest::newRow("none fits") << qint64(2) * 1024 * 1024 << QStringList{}
-                               << QStringLiteral("tarnel: Поместятся 0 из 2 файлов: нужно до ");
+                               << QStringLiteral("tarnel: Поместятся 0 из 2 файлов: нужно до ")
+                               << QStringLiteral("1");
 }
 
 void TestBatchMode::notAllFit()
@@ -617,12 +624,14 @@ void TestBatchMode::notAllFit()
     QFETCH(qint64, volumeBytes);
     QFETCH(QStringList, outputs);
     QFETCH(QString, warning);
+    QFETCH(QString, jobs);
     TestVolumes::TmpfsVolume volume(volumeBytes);
     if (!volume.mounted())
         QSKIP(qPrintable(volume.why()));
     QVERIFY(place({{"one.mkv", "long.mkv"}, {"two.mkv", "long.mkv"}}));
     const Outcome outcome =
-        runTarnel({"--batch", "--preset", "mp3", "--output", volume.path(), "one.mkv", "two.mkv"}, work());
+        runTarnel({"--batch", "--preset", "mp3", "--jobs", jobs, "--output", volume.path(), "one.mkv", "two.mkv"},
+                  work());
     QVERIFY(!outcome.crashed);
     QCOMPARE(outcome.status, 1);
     const QString err = QString::fromUtf8(outcome.err);
