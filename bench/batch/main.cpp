@@ -2,6 +2,7 @@
 // back to back by a shell script. Rounds in the order script, queue, queue, script so that a
 // drift of the machine's speed weighs on both sides alike.
 
+#include "benchqueue.h"
 #include "benchsupport.h"
 #include "conversionqueue.h"
 #include "tools.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -20,24 +20,11 @@ static double queueRound(const QStringList &sources, const QString &outputFolder
 {
     ConversionQueue queue;
     queue.settings()->setOutputDirectory(QUrl::fromLocalFile(outputFolder));
-    QList<QUrl> urls;
-    for (const QString &s : sources)
-        urls.append(QUrl::fromLocalFile(s));
-    queue.list()->add(urls);
     // Every job has its probe answer before the batch starts, as when the user presses the button.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        for (const auto &job : queue.list()->jobList())
-            if (job->info().duration <= 0)
-                return;
-        loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
-    poll.stop();
+    Bench::listProbed(queue, sources);
 
     QElapsedTimer timer;
+    QEventLoop loop;
     QObject::connect(queue.runner(), &BatchRunner::batchFinished, &loop, &QEventLoop::quit);
     timer.start();
     queue.runner()->start();

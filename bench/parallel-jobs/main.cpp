@@ -8,6 +8,7 @@
 //
 //   bench_parallel_jobs [COUNT]   (40 clips unless told)
 
+#include "benchqueue.h"
 #include "benchsupport.h"
 #include "conversionqueue.h"
 #include "mediainfo.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -45,26 +45,13 @@ Round queueRound(const QStringList &sources, const QString &outputFolder, const 
     ConversionQueue queue;
     queue.settings()->setPresetId(preset.id);
     queue.settings()->setOutputDirectory(QUrl::fromLocalFile(outputFolder));
-    QList<QUrl> urls;
-    for (const QString &s : sources)
-        urls.append(QUrl::fromLocalFile(s));
-    queue.list()->add(urls);
     // Every job has its probe answer before the batch starts, as when the user presses the button.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        for (const auto &job : queue.list()->jobList())
-            if (job->info().duration <= 0)
-                return;
-        loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
-    poll.stop();
+    Bench::listProbed(queue, sources);
 
     queue.runner()->setParallelJobs(jobs);
     Round round;
     QElapsedTimer timer;
+    QEventLoop loop;
     QObject::connect(queue.runner(), &BatchRunner::batchFinished, &loop, &QEventLoop::quit);
     const double cpu = childrenCpuSeconds();
     timer.start();

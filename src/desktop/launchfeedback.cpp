@@ -1,6 +1,7 @@
 #include "launchfeedback.h"
 
 #include "desktoplog.h"
+#include "firstexposure.h"
 #include "waylandactivation.h"
 
 #include <QCoreApplication>
@@ -94,30 +95,6 @@ void requestActivation(xcb_connection_t *connection, xcb_window_t window, quint3
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
 }
-
-// Ends a launch's feedback when its window is first exposed (mapped and shown), then goes.
-class FinishWhenExposed : public QObject
-{
-public:
-    FinishWhenExposed(QWindow *window, QString startupId) : QObject(window), m_startupId(std::move(startupId))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            finish(m_startupId);
-            watched->removeEventFilter(this);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QString m_startupId;
-};
 
 class UserTimeFilter : public QObject
 {
@@ -230,10 +207,8 @@ void activate(QWindow *window, const QVariantMap &platformData)
         window->requestActivate();
     if (startupId.isEmpty())
         return;
-    if (window->isExposed())
-        finish(startupId);
-    else
-        new FinishWhenExposed(window, startupId); // not on the screen yet: ended as it gets there
+    // Not on the screen yet: ended as it gets there.
+    whenExposed(window, [startupId] { finish(startupId); });
 }
 
 void trackUserTime(QGuiApplication *app)

@@ -1,8 +1,8 @@
 #include "waylandactivation.h"
 
 #include "desktoplog.h"
+#include "firstexposure.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
@@ -41,44 +41,22 @@ void activateNow(QWindow *window, const QString &token)
     qCInfo(lcDesktop) << "asked to be activated with token" << token;
 }
 
-// Activates a window with a token once it is first exposed: the window draws its first frame
-// while its exposure is handled (Qt Quick's render thread holds the window's thread until that
-// frame is handed over), so the request goes out in the next turn of the event loop.
-class ActivateWhenExposed : public QObject
-{
-public:
-    ActivateWhenExposed(QWindow *window, QString token) : QObject(window), m_token(std::move(token))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                activateNow(static_cast<QWindow *>(parent()), m_token);
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    QString m_token;
-};
-
 } // namespace
 
 void activateWithToken(QWindow *window, const QString &token)
 {
     if (!window || token.isEmpty())
         return;
-    if (window->isExposed())
+    if (window->isExposed()) {
         activateNow(window, token);
-    else
-        new ActivateWhenExposed(window, token);
+        return;
+    }
+    // The window draws its first frame while its exposure is handled (Qt Quick's render thread
+    // holds the window's thread until that frame is handed over), so the request goes out in the
+    // next turn of the event loop.
+    whenExposed(window, [window, token] {
+        QTimer::singleShot(0, window, [window, token] { activateNow(window, token); });
+    });
 }
 
 #ifdef TARNEL_WAYLAND_ACTIVATION

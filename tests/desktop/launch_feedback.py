@@ -18,12 +18,13 @@ xwatch prints every top-level window mapped and every startup-notification messa
 """
 import os
 import queue
-import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+import children
 
 tarnel, xwatch, template, standin, probe = sys.argv[1:6]
 TITLE = "Tarnel — Конвертер видео"
@@ -35,15 +36,7 @@ events = queue.Queue()
 
 
 def cleanup():
-    for p in reversed(processes):
-        if p.poll() is None:
-            p.terminate()
-    for p in processes:
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-    shutil.rmtree(work, ignore_errors=True)
+    children.end_all(processes, work)
 
 
 def fail(message):

@@ -11,12 +11,13 @@ ActivateAction) are answered. Then the D-Bus service file, installed in a bus of
 the application when a desktop asks that bus to open a file, and its window lists the file.
 """
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+import children
 
 import pyatspi
 from gi.repository import Gio, GLib
@@ -35,15 +36,7 @@ processes = []
 
 
 def cleanup():
-    for p in processes:
-        if p.poll() is None:
-            p.terminate()
-    for p in processes:
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-    shutil.rmtree(work, ignore_errors=True)
+    children.end_all(processes, work)
 
 
 def fail(message):

@@ -33,6 +33,8 @@ import sys
 import tempfile
 import time
 
+import children
+
 SKIP = 77
 tarnel, probe, standin = sys.argv[1:4]
 if "--no-activation-build" in sys.argv[4:]:
@@ -52,15 +54,7 @@ processes = []
 
 
 def cleanup():
-    for p in reversed(processes):
-        if p.poll() is None:
-            p.terminate()
-    for p in processes:
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-    shutil.rmtree(work, ignore_errors=True)
+    children.end_all(processes, work)
 
 
 def show_logs():

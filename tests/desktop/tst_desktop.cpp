@@ -32,7 +32,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QWindow>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -122,17 +121,6 @@ private:
     QProcess m_process;
     QList<QJsonObject> m_events;
 };
-
-// Appends a line to the udisks2 stand-in's log, as the stand-in does (O_APPEND): one order for both.
-void appendLine(const QString &log, const QByteArray &line)
-{
-    const int fd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-        const QByteArray text = line + '\n';
-        [[maybe_unused]] const ssize_t n = ::write(fd, text.constData(), size_t(text.size()));
-        ::close(fd);
-    }
-}
 
 QStringList actionsOf(const QJsonObject &notice)
 {
@@ -663,7 +651,8 @@ void TestDesktop::ejectFromTheNotice()
     qunsetenv("UDISKS_STANDIN_SLOW_MS");
     QVERIFY2(udisks.running(), qPrintable(udisks.why()));
     const QString log = udisks.logPath();
-    OutputCommit::setFlushObserverForTesting([log](const QByteArray &path) { appendLine(log, "flush " + path); });
+    OutputCommit::setFlushObserverForTesting(
+        [log](const QByteArray &path) { TestVolumes::UDisksStandIn::appendToLog(log, "flush " + path); });
     StandIns services({"--notifications"});
     QVERIFY(services.waitReady());
 

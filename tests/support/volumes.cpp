@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -389,6 +390,16 @@ UDisksStandIn::~UDisksStandIn()
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_previous);
     else
         qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+void UDisksStandIn::appendToLog(const QString &log, const QByteArray &line)
+{
+    const int fd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        const QByteArray text = line + '\n';
+        [[maybe_unused]] const ssize_t n = ::write(fd, text.constData(), size_t(text.size()));
+        ::close(fd);
+    }
 }
 
 QStringList UDisksStandIn::calls() const

@@ -173,6 +173,9 @@ public:
     // The log the stand-in writes; tests may append their own lines to it (O_APPEND).
     QString logPath() const { return m_log; }
     QStringList calls() const;
+    // Appends a line to the stand-in's log at `log` as the stand-in does (O_APPEND): one order for
+    // both. From any thread.
+    static void appendToLog(const QString &log, const QByteArray &line);
 
 private:
     QTemporaryDir m_dir;

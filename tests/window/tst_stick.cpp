@@ -28,7 +28,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -96,17 +95,6 @@ VolumeFacts::Facts facts(const QString &fs, const QString &label, qint64 total, 
     f.freeBytes = free;
     f.removable = removable;
     return f;
-}
-
-// Appends a line to the stand-in's log, as the stand-in does (O_APPEND): one order for both.
-void appendLine(const QString &log, const QByteArray &line)
-{
-    const int fd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-        const QByteArray text = line + '\n';
-        [[maybe_unused]] const ssize_t n = ::write(fd, text.constData(), size_t(text.size()));
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -645,7 +633,7 @@ private slots:
         QVERIFY2(standIn.running(), qPrintable(standIn.why()));
         const QString log = standIn.logPath();
         OutputCommit::setFlushObserverForTesting(
-            [log](const QByteArray &path) { appendLine(log, "flush " + path); });
+            [log](const QByteArray &path) { TestVolumes::UDisksStandIn::appendToLog(log, "flush " + path); });
 
         const QString second = m_dir.filePath(QStringLiteral("second.mkv"));
         QFile::remove(second);
