@@ -228,9 +228,17 @@ if active != window:
     fail(f"under openbox the file manager's window 0x{window:x} is not active after the reveal "
          f"(active: 0x{active:x}; {line})")
 print(f"openbox: after the click the file manager's new window 0x{window:x} is the active one ({line})", flush=True)
-window, active, line = reveal(["--no-startup-id"])
-if active == window:
-    fail("openbox gave the focus to a window shown without a startup id: the case above proves nothing")
+# The control: without a startup id openbox keeps the file manager's window behind. Its
+# prevention is a judgement on the windows' times and does not hold every time (here about one
+# reveal in eight got the focus all the same), so it is asked up to three times: one window kept
+# behind shows that the focus in the case above is not openbox's default.
+for attempt in range(3):
+    window, active, line = reveal(["--no-startup-id"])
+    if active != window:
+        break
+    print(f"openbox gave the focus to the window 0x{window:x} shown without a startup id; again", flush=True)
+else:
+    fail("openbox gave the focus to a window shown without a startup id three times: the case above proves nothing")
 print(f"openbox: with an empty startup id the file manager's window 0x{window:x} stays behind "
       f"(active: 0x{active:x})", flush=True)
 cleanup()
